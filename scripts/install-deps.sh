@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, testing and the demo need.
+# Idempotent; safe to run as root on a fresh Debian 12 machine. Keeps binkd's package from
+# starting a system daemon (a temporary policy-rc.d refuses every service start).
+set -euo pipefail
+
+packages=(
+  build-essential cmake g++ pkg-config ninja-build
+  qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core
+  libpulse-dev pulseaudio-utils
+  libxcb1-dev libxcb-ewmh-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
+  binkd xvfb xauth openbox xdotool x11-utils
+  zip unzip procps
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+
+policy=/usr/sbin/policy-rc.d
+made_policy=0
+if [ ! -e "$policy" ]; then
+  printf '#!/bin/sh\nexit 101\n' | $sudo tee "$policy" >/dev/null
+  $sudo chmod 755 "$policy"
+  made_policy=1
+fi
+cleanup() { if [ "$made_policy" -eq 1 ]; then $sudo rm -f "$policy"; fi; }
+trap cleanup EXIT
+
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+# binkd's package may still have enabled its service; a mailer of its own must not run here.
+if command -v systemctl >/dev/null 2>&1; then
+  $sudo systemctl disable --now binkd >/dev/null 2>&1 || true
+fi
+pkill -x binkd 2>/dev/null || true
