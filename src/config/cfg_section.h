@@ -1,0 +1,27 @@
+// Reader of the plain-text configuration file: sections opened by "[name]" header lines, holding
+// "key=value" lines. Every request opens the file, reads it from the top and closes it again;
+// nothing is kept between requests, so any thread may make requests at any time.
+#pragma once
+
+class CfgSection {
+ public:
+  // Copies both texts (each cut to 127 characters); a null text counts as empty.
+  CfgSection(const char* section, const char* file);
+
+  // With a key: places the key's value (or defaultValue) in buffer. With a null key: places the
+  // section's keys, each zero-terminated, the list closed by an empty text.
+  // The whole buffer is zero-filled first. Result: 0 for a null buffer or a size of 0 (buffer left
+  // untouched); otherwise the length of the text placed, or size itself when the text was cut to
+  // size - 1 characters; in list mode the bytes the listed keys occupy with their zero bytes.
+  int GetString(const char* key, char* buffer, unsigned size, const char* defaultValue) const;
+
+  // The key's value as a decimal integer (leading white space, optional sign, digits); a value
+  // without leading digits gives 0. An absent key, an empty value or a missing file give
+  // defaultValue, and so does a null key, without reading the file.
+  int GetInt(const char* key, int defaultValue) const;
+
+ private:
+  static constexpr unsigned kNameSize = 128;
+  char section_[kNameSize] = {};
+  char file_[kNameSize] = {};
+};
