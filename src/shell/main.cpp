@@ -1,1 +1,7 @@
-int main() { return 0; }
+#include "shell/orvex.h"
+
+int main(int argc, char** argv) {
+  Main application(argc, argv);
+  application.Run();
+  return 0;
+}

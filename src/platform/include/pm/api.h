@@ -31,7 +31,8 @@ struct DlgItemTemplate {
 };
 
 struct DlgTemplate {
-  ULONG id = 0;
+  ULONG id = 0;                     // resource id given to WinLoadDlg
+  USHORT frameId = 0;               // window id of the frame
   const char* title = "";
   ULONG style = 0;
   ULONG frameFlags = 0;

@@ -28,10 +28,18 @@ void PmSetMessageSpy(PmMessageSpy spy);
 
 // Input as a user gives it: real key and mouse events delivered to the window's widget.
 void PmTypeText(HWND hwnd, const std::string& text);
-void PmPressKey(HWND hwnd, int qtKey, int modifiers = 0);  // Qt::Key values
+// Keys by their Qt::Key values; the common ones:
+inline constexpr int kKeyEscape = 0x01000000;
+inline constexpr int kKeyReturn = 0x01000004;
+inline constexpr int kKeyEnter = 0x01000005;
+inline constexpr int kKeyShift = 0x02000000;  // modifier
+void PmPressKey(HWND hwnd, int qtKey, int modifiers = 0);
 void PmClick(HWND hwnd);
 void PmDoubleClickItem(HWND list, int index);
 void PmCloseFromTitleBar(HWND frame);
+
+// How many times WinLoadPointer has loaded a pointer in this run.
+int PmPointerLoads();
 
 // Tones: when a sink is set, DosBeep hands each tone to it instead of the sound server.
 void PmSetToneSink(std::function<void(ULONG frequency, ULONG durationMs)> sink);

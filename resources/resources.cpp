@@ -1,3 +1,0 @@
-#include "resources/resources.h"
-
-void RegisterProgramResources() {}

@@ -1,0 +1,303 @@
+// The default procedures of the built-in window classes: messages to a control end here and
+// drive its widget.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QIcon>
+
+#include <algorithm>
+#include <cstring>
+
+#include "widgets.h"
+
+namespace pm {
+namespace {
+
+template <typename T>
+T* WidgetAs(HWND hwnd) {
+  Window* w = Find(hwnd);
+  return w ? dynamic_cast<T*>(w->widget.data()) : nullptr;
+}
+
+std::string ToLatin1(const QString& s) { return s.toLatin1().toStdString(); }
+QString FromLatin1(const char* s) { return QString::fromLatin1(s ? s : ""); }
+
+// WM_SETWINDOWPARAMS / WM_QUERYWINDOWPARAMS on whatever holds a window's text.
+MRESULT WindowParams(HWND hwnd, ULONG msg, MPARAM mp1, const std::function<void(const std::string&)>& set,
+                     const std::function<std::string()>& get) {
+  auto* params = PVOIDFROMMP<WNDPARAMS>(mp1);
+  if (params == nullptr) return FALSE;
+  if (msg == WM_SETWINDOWPARAMS) {
+    if (params->fsStatus & WPM_TEXT) set(params->pszText ? std::string(params->pszText, params->cchText) : "");
+    return TRUE;
+  }
+  std::string text = get();
+  if (params->fsStatus & WPM_TEXT) params->cchText = static_cast<ULONG>(CopyText(text, params->pszText, static_cast<LONG>(params->cchText)));
+  else if (params->fsStatus & WPM_CCHTEXT) params->cchText = static_cast<ULONG>(text.size());
+  (void)hwnd;
+  return TRUE;
+}
+
+MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  Window* w = Find(hwnd);
+  auto* button = WidgetAs<QAbstractButton>(hwnd);
+  if (w == nullptr || button == nullptr) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  switch (msg) {
+    case BM_SETCHECK: {
+      bool was = button->isChecked();
+      button->setChecked(SHORT1FROMMP(mp1) != 0);
+      return was ? 1 : 0;
+    }
+    case BM_QUERYCHECK: return button->isChecked() ? 1 : 0;
+    case BM_CLICK: button->click(); return 0;
+    case WM_SETWINDOWPARAMS:
+    case WM_QUERYWINDOWPARAMS:
+      return WindowParams(hwnd, msg, mp1, [&](const std::string& t) {
+                            w->text = t;
+                            button->setText(FromMnemonic(t.c_str()));
+                          },
+                          [&] { return w->text; });
+    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  }
+}
+
+MRESULT StaticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  Window* w = Find(hwnd);
+  if (w == nullptr) return 0;
+  switch (msg) {
+    case WM_PAINT:
+      if (auto* label = WidgetAs<Label>(hwnd)) label->DefaultPaint();
+      return 0;
+    case WM_SETWINDOWPARAMS:
+    case WM_QUERYWINDOWPARAMS:
+      return WindowParams(hwnd, msg, mp1,
+                          [&](const std::string& t) {
+                            w->text = t;
+                            if (auto* label = WidgetAs<QLabel>(hwnd)) label->setText(FromMnemonic(t.c_str()));
+                            if (auto* box = WidgetAs<QGroupBox>(hwnd)) box->setTitle(FromMnemonic(t.c_str()));
+                          },
+                          [&] { return w->text; });
+    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  }
+}
+
+MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  auto* edit = WidgetAs<LineEdit>(hwnd);
+  if (edit == nullptr) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  switch (msg) {
+    case WM_CHAR:
+      if (edit->currentKey != nullptr) {
+        if (!HandleDialogKey(edit, edit->currentKey)) edit->DefaultKey(edit->currentKey);
+      }
+      return TRUE;
+    case EM_SETTEXTLIMIT: edit->setMaxLength(std::max<int>(1, SHORT1FROMMP(mp1))); return TRUE;
+    case WM_SETWINDOWPARAMS:
+    case WM_QUERYWINDOWPARAMS:
+      return WindowParams(hwnd, msg, mp1, [&](const std::string& t) { edit->setText(FromLatin1(t.c_str())); },
+                          [&] { return ToLatin1(edit->text()); });
+    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  }
+}
+
+bool Matches(const QString& item, const QString& wanted, USHORT flags) {
+  Qt::CaseSensitivity cs = (flags & LSS_CASESENSITIVE) ? Qt::CaseSensitive : Qt::CaseInsensitive;
+  if (flags & LSS_SUBSTRING) return item.contains(wanted, cs);
+  if (flags & LSS_PREFIX) return item.startsWith(wanted, cs);
+  return item.compare(wanted, cs) == 0;
+}
+
+// The list messages, shared by list boxes and the list of a combination box.
+MRESULT ListMessage(Window* w, QListWidget* list, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  auto* listBox = dynamic_cast<ListBox*>(list);
+  auto notifySelect = [&] {
+    if (w->owner != NULLHANDLE) Dispatch(w->owner, WM_CONTROL, MPFROM2SHORT(w->id, LN_SELECT), MPFROMLONG(w->hwnd));
+  };
+  int count = list->count();
+  switch (msg) {
+    case LM_QUERYITEMCOUNT: return count;
+    case LM_INSERTITEM: {
+      if (count >= kListBoxCapacity) return LIT_MEMERROR;
+      SHORT at = static_cast<SHORT>(SHORT1FROMMP(mp1));
+      int row = (at < 0 || at > count) ? count : at;
+      list->insertItem(row, FromLatin1(PVOIDFROMMP<const char>(mp2)));
+      return row;
+    }
+    case LM_DELETEITEM: {
+      int row = static_cast<SHORT>(SHORT1FROMMP(mp1));
+      if (row < 0 || row >= count) return count;
+      delete list->takeItem(row);
+      return list->count();
+    }
+    case LM_DELETEALL: list->clear(); return TRUE;
+    case LM_SELECTITEM: {
+      int row = static_cast<SHORT>(SHORT1FROMMP(mp1));
+      if (row < 0 || row >= count) return FALSE;
+      if (listBox) listBox->settingSelection = true;
+      if (SHORT1FROMMP(mp2)) {
+        list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+        list->scrollToItem(list->item(row));
+      } else {
+        list->item(row)->setSelected(false);
+      }
+      if (listBox) listBox->settingSelection = false;
+      notifySelect();
+      return TRUE;
+    }
+    case LM_QUERYSELECTION: {
+      SHORT after = static_cast<SHORT>(SHORT1FROMMP(mp1));
+      for (int row = after < 0 ? 0 : after + 1; row < count; ++row)
+        if (list->item(row)->isSelected()) return row;
+      return LIT_NONE;
+    }
+    case LM_SETITEMTEXT: {
+      int row = static_cast<SHORT>(SHORT1FROMMP(mp1));
+      if (row < 0 || row >= count) return FALSE;
+      list->item(row)->setText(FromLatin1(PVOIDFROMMP<const char>(mp2)));
+      return TRUE;
+    }
+    case LM_QUERYITEMTEXTLENGTH: {
+      int row = static_cast<SHORT>(SHORT1FROMMP(mp1));
+      if (row < 0 || row >= count) return LIT_ERROR;
+      return list->item(row)->text().size();
+    }
+    case LM_QUERYITEMTEXT: {
+      int row = static_cast<SHORT>(SHORT1FROMMP(mp1));
+      auto* buffer = PVOIDFROMMP<char>(mp2);
+      if (row < 0 || row >= count) {
+        CopyText("", buffer, SHORT2FROMMP(mp1));
+        return 0;
+      }
+      return CopyText(ToLatin1(list->item(row)->text()), buffer, SHORT2FROMMP(mp1));
+    }
+    case LM_SEARCHSTRING: {
+      USHORT flags = SHORT1FROMMP(mp1);
+      SHORT start = static_cast<SHORT>(SHORT2FROMMP(mp1));
+      QString wanted = FromLatin1(PVOIDFROMMP<const char>(mp2));
+      if (count == 0) return LIT_NONE;
+      if (start != LIT_FIRST && (start < 0 || start >= count)) return LIT_ERROR;
+      int first = start == LIT_FIRST ? 0 : start + 1;
+      for (int i = 0; i < count; ++i) {
+        int row = (first + i) % count;
+        if (Matches(list->item(row)->text(), wanted, flags)) return row;
+      }
+      return LIT_NONE;
+    }
+    case LM_QUERYTOPINDEX: {
+      QListWidgetItem* top = list->itemAt(0, 0);
+      return top ? list->row(top) : LIT_NONE;
+    }
+    case LM_SETTOPINDEX: {
+      int row = static_cast<SHORT>(SHORT1FROMMP(mp1));
+      if (row < 0 || row >= count) return FALSE;
+      list->scrollToItem(list->item(row), QAbstractItemView::PositionAtTop);
+      return TRUE;
+    }
+    case LM_SETITEMHEIGHT:
+      if (listBox) {
+        listBox->itemHeight = static_cast<int>(LONGFROMMP(mp1));
+        list->doItemsLayout();
+      }
+      return TRUE;
+    default: return -100;  // not a list message
+  }
+}
+
+MRESULT ListBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  Window* w = Find(hwnd);
+  auto* list = WidgetAs<ListBox>(hwnd);
+  if (w == nullptr || list == nullptr) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  if (msg == WM_CHAR) {
+    QKeyEvent* key = list->currentKey;
+    if (key == nullptr) return FALSE;
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      if (list->currentRow() >= 0) Dispatch(w->owner, WM_CONTROL, MPFROM2SHORT(w->id, LN_ENTER), MPFROMLONG(hwnd));
+      return TRUE;
+    }
+    list->DefaultKey(key);
+    return TRUE;
+  }
+  if (msg >= LM_QUERYITEMCOUNT && msg <= LM_DELETEALL) return ListMessage(w, list, msg, mp1, mp2);
+  return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+MRESULT ComboBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  Window* w = Find(hwnd);
+  auto* box = WidgetAs<ComboBox>(hwnd);
+  if (w == nullptr || box == nullptr) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  auto* list = qobject_cast<QListWidget*>(box->view());
+  if (msg >= LM_QUERYITEMCOUNT && msg <= LM_DELETEALL && list != nullptr) {
+    // The box's own text is not an item: keep it while the list changes.
+    QString text = box->currentText();
+    MRESULT r = ListMessage(w, list, msg, mp1, mp2);
+    if (box->currentText() != text) box->setEditText(text);
+    return r;
+  }
+  switch (msg) {
+    case WM_CHAR: return FALSE;
+    case WM_SETWINDOWPARAMS:
+    case WM_QUERYWINDOWPARAMS:
+      return WindowParams(hwnd, msg, mp1,
+                          [&](const std::string& t) {
+                            box->setEditText(FromLatin1(t.c_str()));
+                            if (box->lineEdit()) box->lineEdit()->setCursorPosition(box->lineEdit()->text().size());
+                          },
+                          [&] { return ToLatin1(box->currentText()); });
+    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  }
+}
+
+MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  Window* w = Find(hwnd);
+  if (w == nullptr || w->widget == nullptr) return 0;
+  switch (msg) {
+    case WM_SETICON: {
+      HPOINTER previous = w->icon;
+      w->icon = static_cast<HPOINTER>(LONGFROMMP(mp1));
+      w->widget->setWindowIcon(IconOf(w->icon));
+      return previous;
+    }
+    case WM_SETWINDOWPARAMS:
+    case WM_QUERYWINDOWPARAMS:
+      return WindowParams(hwnd, msg, mp1,
+                          [&](const std::string& t) {
+                            w->text = t;
+                            w->widget->setWindowTitle(FromLatin1(t.c_str()));
+                          },
+                          [&] { return w->text; });
+    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  }
+}
+
+}  // namespace
+
+PFNWP BuiltInClassProc(const std::string& name) {
+  if (name == WC_FRAME) return FrameProc;
+  if (name == WC_BUTTON) return ButtonProc;
+  if (name == WC_STATIC) return StaticProc;
+  if (name == WC_ENTRYFIELD) return EntryFieldProc;
+  if (name == WC_LISTBOX) return ListBoxProc;
+  if (name == WC_COMBOBOX) return ComboBoxProc;
+  return nullptr;
+}
+
+}  // namespace pm
+
+using namespace pm;
+
+MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM) {
+  Window* w = Find(hwnd);
+  if (w == nullptr) return 0;
+  switch (msg) {
+    case WM_SETWINDOWPARAMS:
+    case WM_QUERYWINDOWPARAMS:
+      return WindowParams(hwnd, msg, mp1,
+                          [&](const std::string& t) {
+                            w->text = t;
+                            if (w->widget) w->widget->update();
+                          },
+                          [&] { return w->text; });
+    case WM_PAINT:
+      if (auto* custom = dynamic_cast<CustomWidget*>(w->widget.data())) custom->DefaultPaint();
+      return 0;
+    default: return 0;
+  }
+}

@@ -1,0 +1,113 @@
+// Dialogs: loading from templates in dialog units, the nested modal loop and the default
+// dialog procedure.
+#include <QEventLoop>
+#include <QFontMetrics>
+
+#include <unordered_map>
+
+#include "widgets.h"
+
+namespace pm {
+namespace {
+
+std::unordered_map<ULONG, const DlgTemplate*>& Templates() {
+  static std::unordered_map<ULONG, const DlgTemplate*> templates;
+  return templates;
+}
+
+const char* kDefaultDialogFont = "8.Helv";
+
+}  // namespace
+}  // namespace pm
+
+using namespace pm;
+
+void PmRegisterDialogTemplate(const DlgTemplate* dialog) {
+  if (dialog != nullptr) Templates()[dialog->id] = dialog;
+}
+
+HWND WinLoadDlg(HWND, HWND owner, PFNWP proc, HMODULE, ULONG id, void* createParams) {
+  auto it = Templates().find(id);
+  if (it == Templates().end() || proc == nullptr) return NULLHANDLE;
+  const DlgTemplate& t = *it->second;
+
+  // Dialog units come from the dialog's font.
+  QFont font = FontFromPresParam(t.font ? t.font : kDefaultDialogFont, QFont());
+  QFontMetrics metrics(font);
+  int cxChar = std::max(1, metrics.averageCharWidth());
+  int cyChar = std::max(1, metrics.height());
+  auto px = [&](int du) { return du * cxChar / 4; };
+  auto py = [&](int du) { return du * cyChar / 8; };
+
+  HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, t.title, t.style & ~WS_VISIBLE, px(t.x), py(t.y), px(t.cx),
+                               py(t.cy), owner, HWND_TOP, t.frameId, nullptr, nullptr);
+  Window* w = Find(frame);
+  if (w == nullptr) return NULLHANDLE;
+  w->isDialog = true;
+  w->proc = proc;  // the dialog procedure sees the messages of its controls' creation
+  w->cxChar = cxChar;
+  w->cyChar = cyChar;
+  SetFrameFlags(w, t.frameFlags);
+  if (t.font) WinSetPresParam(frame, PP_FONTNAMESIZE, static_cast<ULONG>(std::strlen(t.font) + 1), t.font);
+  if (t.frameFlags & FCF_SYSMENU) CreateSystemMenu(w);
+
+  for (std::size_t i = 0; i < t.itemCount; ++i) {
+    const DlgItemTemplate& item = t.items[i];
+    HWND control = WinCreateWindow(frame, item.windowClass, item.text, item.style, px(item.x), py(item.y),
+                                   px(item.cx), py(item.cy), frame, HWND_TOP, item.id, nullptr, nullptr);
+    if (control == NULLHANDLE) continue;
+    if (item.font) WinSetPresParam(control, PP_FONTNAMESIZE, static_cast<ULONG>(std::strlen(item.font) + 1), item.font);
+    if (item.foregroundRgb >= 0) {
+      ULONG rgb = static_cast<ULONG>(item.foregroundRgb);
+      WinSetPresParam(control, PP_FOREGROUNDCOLOR, sizeof rgb, &rgb);
+    }
+    if (Window* c = Find(control); c && c->className == WC_LISTBOX && (c->style & LS_OWNERDRAW)) MeasureListItems(c);
+  }
+
+  Dispatch(frame, WM_INITDLG, 0, MPFROMP(createParams));
+  if ((w = Find(frame)) != nullptr && (t.style & WS_VISIBLE) && !w->dismissed && w->widget && !w->widget->isVisible() &&
+      !w->widget->isMinimized()) {
+    w->widget->show();
+  }
+  return frame;
+}
+
+ULONG WinProcessDlg(HWND hwnd) {
+  Window* w = Find(hwnd);
+  if (w == nullptr || !w->isDialog) return DID_ERROR;
+  if (!w->dismissed) {
+    if (w->widget && !w->widget->isVisible()) w->widget->show();
+    QEventLoop loop;
+    w->loop = &loop;
+    loop.exec();
+    if ((w = Find(hwnd)) == nullptr) return DID_ERROR;
+    w->loop = nullptr;
+  }
+  ULONG result = w->dismissResult;
+  // A dismissed dialog is never shown again.
+  WinDestroyWindow(hwnd);
+  return result;
+}
+
+BOOL WinDismissDlg(HWND hwnd, ULONG result) {
+  Window* w = Find(hwnd);
+  if (w == nullptr || !w->isDialog) return FALSE;
+  if (w->dismissed) return TRUE;
+  w->dismissed = true;
+  w->dismissResult = result;
+  if (w->widget) w->widget->hide();
+  if (w->loop) w->loop->exit(0);
+  return TRUE;
+}
+
+MRESULT WinDefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  switch (msg) {
+    case WM_CLOSE: WinDismissDlg(hwnd, DID_CANCEL); return 0;
+    case WM_COMMAND: WinDismissDlg(hwnd, SHORT1FROMMP(mp1)); return 0;
+    case WM_INITDLG: return FALSE;
+    default: {
+      Window* w = Find(hwnd);
+      return w && w->classProc ? w->classProc(hwnd, msg, mp1, mp2) : 0;
+    }
+  }
+}

@@ -1,0 +1,122 @@
+// Internals of the window-system layer: the window record, the handle table and the helpers
+// the layer's files share. Only src/platform/qt includes this.
+#pragma once
+
+#include <QEventLoop>
+#include <QFont>
+#include <QTimer>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pm/pm.h"
+
+
+namespace pm {
+
+class PaintScope;
+
+// One window: its class, procedure chain top, words, presentation parameters, relations and
+// the Qt widget that shows it. Lives in the handle table until WinDestroyWindow.
+struct Window {
+  HWND hwnd = NULLHANDLE;
+  std::string className;
+  ULONG style = 0;
+  USHORT id = 0;
+  HWND parent = NULLHANDLE;
+  HWND owner = NULLHANDLE;
+  PFNWP proc = nullptr;         // top of the subclass chain
+  PFNWP classProc = nullptr;    // the class's default procedure, bottom of the chain
+  std::map<LONG, std::uintptr_t> words;
+  std::map<ULONG, std::vector<char>> presParams;
+  QPointer<QWidget> widget;
+  std::string text;             // text of windows whose widget does not hold one
+  struct Pos {
+    LONG x = 0, y = 0, cx = 0, cy = 0;
+  } pos;                       // relative to the parent (the desktop for frames), bottom-up
+
+  // Dialogs.
+  bool isDialog = false;
+  bool dismissed = false;
+  ULONG dismissResult = 0;
+  QEventLoop* loop = nullptr;
+  int cxChar = 0;               // dialog units of this dialog's font
+  int cyChar = 0;
+
+  HPOINTER icon = 0;
+  std::map<ULONG, std::unique_ptr<QTimer>> timers;
+  int updateLocks = 0;
+  LONG itemHeight = 0;          // owner-drawn list boxes: the owner's answer to WM_MEASUREITEM
+  HWND sysMenu = NULLHANDLE;    // frames with FCF_SYSMENU
+  ULONG frameFlags = 0;
+  bool applyingPos = false;
+};
+
+// Handle table (window thread only).
+Window* Find(HWND hwnd);
+Window* FindByWidget(const QWidget* widget);
+Window* Create(const std::string& className);
+void Forget(HWND hwnd);
+std::vector<HWND> ChildrenOf(HWND parent);
+
+// Runs fn on the window thread and returns its result; a direct call there.
+bool OnWindowThread();
+void RunOnWindowThread(const std::function<void()>& fn);
+template <typename R, typename F>
+R OnWindowThreadResult(F&& fn) {
+  R result{};
+  RunOnWindowThread([&] { result = fn(); });
+  return result;
+}
+
+// Registered classes.
+struct WindowClass {
+  PFNWP proc = nullptr;
+  ULONG style = 0;
+};
+const WindowClass* FindClass(const std::string& name);
+PFNWP BuiltInClassProc(const std::string& name);
+
+// Sends a message into the window's chain (window thread), recording it for the spy.
+MRESULT Dispatch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+// Geometry helpers.
+void SetFrameFlags(Window* w, ULONG frameFlags);
+void DestroyTree(HWND hwnd);
+int DesktopHeight();
+void ApplyChildGeometry(Window* w);   // from rect to the widget, relative to the parent
+void ReadFrameRect(Window* w);        // from the widget to rect, relative to the desktop
+void RelayoutChildren(Window* parent);
+
+// Fonts and colours.
+QFont FontFromPresParam(const std::string& value, const QFont& fallback);
+std::string EffectiveFontName(Window* w);  // own or inherited PP_FONTNAMESIZE, "" when none
+void ApplyPresParams(Window* w);
+QColor ColourOf(Window* w, LONG index, const QColor& background);
+QString FromMnemonic(const char* text);   // "~View" -> "&View"
+
+// Owner-drawn list boxes ask their owner again for the item height.
+void MeasureListItems(Window* w);
+
+// The frame window that holds w (w itself for frames).
+Window* FrameOf(Window* w);
+HWND DefaultButton(HWND frame);
+void PressDefaultButton(HWND frame);
+
+// Frames: the system menu of FCF_SYSMENU frames, icons.
+void CreateSystemMenu(Window* frame);
+}  // namespace pm
+class QIcon;
+namespace pm {
+QIcon IconOf(HPOINTER pointer);
+
+// Text helpers.
+LONG CopyText(const std::string& text, char* buffer, LONG cchMax);
+
+}  // namespace pm

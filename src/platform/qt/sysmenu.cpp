@@ -1,0 +1,6 @@
+// The system menu of frames with FCF_SYSMENU.
+#include "pm_internal.h"
+
+namespace pm {
+void CreateSystemMenu(Window*) {}
+}  // namespace pm

@@ -1,0 +1,76 @@
+// Test probes: rendering a window, and input delivered as real Qt events.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+
+#include "pm/testing.h"
+#include "widgets.h"
+
+using namespace pm;
+
+namespace {
+QWidget* KeyTarget(HWND hwnd) {
+  Window* w = Find(hwnd);
+  if (w == nullptr || w->widget == nullptr) return nullptr;
+  if (auto* box = qobject_cast<QComboBox*>(w->widget.data()); box && box->lineEdit()) return box->lineEdit();
+  return w->widget;
+}
+}  // namespace
+
+PmImage PmGrabWindow(HWND hwnd) {
+  PmImage image;
+  Window* w = Find(hwnd);
+  if (w == nullptr || w->widget == nullptr) return image;
+  QImage picture = w->widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  image.width = picture.width();
+  image.height = picture.height();
+  image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
+  for (int y = 0; y < image.height; ++y)
+    std::memcpy(&image.pixels[static_cast<std::size_t>(y) * image.width], picture.constScanLine(y), image.width * 4);
+  return image;
+}
+
+void PmTypeText(HWND hwnd, const std::string& text) {
+  QWidget* target = KeyTarget(hwnd);
+  if (target == nullptr) return;
+  for (char c : text) {
+    QString s(QChar::fromLatin1(c));
+    int key = c == ' ' ? Qt::Key_Space : QKeySequence(s.toUpper())[0].key();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, s);
+    QApplication::sendEvent(target, &press);
+  }
+}
+
+void PmPressKey(HWND hwnd, int qtKey, int modifiers) {
+  QWidget* target = KeyTarget(hwnd);
+  if (target == nullptr) return;
+  QString text;
+  if (qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter) text = "\r";
+  else if (qtKey == Qt::Key_Escape) text = QString(QChar(27));
+  else if (qtKey >= 0x20 && qtKey < 0x7F) text = QString(QChar(qtKey)).toLower();
+  QKeyEvent press(QEvent::KeyPress, qtKey, Qt::KeyboardModifiers(modifiers), text);
+  QApplication::sendEvent(target, &press);
+}
+
+void PmClick(HWND hwnd) {
+  Window* w = Find(hwnd);
+  if (w == nullptr || w->widget == nullptr) return;
+  QTest::mouseClick(w->widget, Qt::LeftButton);
+}
+
+void PmDoubleClickItem(HWND list, int index) {
+  Window* w = Find(list);
+  auto* view = w ? qobject_cast<QListWidget*>(w->widget.data()) : nullptr;
+  if (view == nullptr || index < 0 || index >= view->count()) return;
+  QRect r = view->visualItemRect(view->item(index));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+}
+
+void PmCloseFromTitleBar(HWND frame) {
+  Window* w = Find(frame);
+  if (w && w->widget) w->widget->close();
+}

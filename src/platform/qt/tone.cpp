@@ -1,0 +1,63 @@
+// Speaker tones through the sound server. Without one, a tone still takes its time.
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#ifdef PM_HAVE_PULSE
+#include <pulse/error.h>
+#include <pulse/simple.h>
+#endif
+
+#include "pm/testing.h"
+#include "pm/pm.h"
+
+namespace {
+
+std::mutex sinkMutex;
+std::function<void(ULONG, ULONG)> toneSink;
+
+bool PlayThroughServer(ULONG frequency, ULONG durationMs) {
+#ifdef PM_HAVE_PULSE
+  constexpr int kRate = 22050;
+  pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 1};
+  int error = 0;
+  pa_simple* stream = pa_simple_new(nullptr, "orvex", PA_STREAM_PLAYBACK, nullptr, "tone", &spec, nullptr, nullptr, &error);
+  if (stream == nullptr) return false;
+  std::vector<std::int16_t> samples(static_cast<std::size_t>(kRate) * durationMs / 1000);
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    samples[i] = static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * frequency * static_cast<double>(i) / kRate));
+  bool ok = pa_simple_write(stream, samples.data(), samples.size() * sizeof(std::int16_t), &error) == 0 &&
+            pa_simple_drain(stream, &error) == 0;
+  pa_simple_free(stream);
+  return ok;
+#else
+  (void)frequency;
+  (void)durationMs;
+  return false;
+#endif
+}
+
+}  // namespace
+
+APIRET DosBeep(ULONG frequency, ULONG durationMs) {
+  {
+    std::lock_guard lock(sinkMutex);
+    if (toneSink) {
+      toneSink(frequency, durationMs);
+      return NO_ERROR;
+    }
+  }
+  auto start = std::chrono::steady_clock::now();
+  if (frequency < 37 || frequency > 32767 || !PlayThroughServer(frequency, durationMs)) {
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(durationMs));
+  }
+  return NO_ERROR;
+}
+
+void PmSetToneSink(std::function<void(ULONG, ULONG)> sink) {
+  std::lock_guard lock(sinkMutex);
+  toneSink = std::move(sink);
+}

@@ -1,0 +1,134 @@
+// Qt widgets behind the layer's window classes. Each turns its Qt events into messages that run
+// through the window's procedure chain; the class's default procedure calls back into the
+// widget (Default*) to get Qt's own behaviour.
+#pragma once
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPaintEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyledItemDelegate>
+#include <QWidget>
+
+#include "pm_internal.h"
+
+namespace pm {
+
+// The paint under way: WinBeginPaint/WinGetPS on this widget draw into it.
+struct PaintFrame {
+  QWidget* widget = nullptr;
+  QPaintEvent* event = nullptr;
+};
+PaintFrame* CurrentPaint();
+
+// Builds the WM_CHAR parameters of a key press; false for keys that have no WM_CHAR.
+bool KeyToChar(const QKeyEvent* e, MPARAM* mp1, MPARAM* mp2);
+// What a frame does with Enter and Escape that no control took.
+bool HandleDialogKey(QWidget* from, QKeyEvent* e);
+
+HWND HandleOf(const QWidget* w);
+
+// Mixin for widgets whose paint and keys go through the window procedure.
+template <typename Base>
+class Hooked : public Base {
+ public:
+  using Base::Base;
+  void DefaultPaint() {
+    if (auto* frame = CurrentPaint(); frame && frame->widget == this) Base::paintEvent(frame->event);
+  }
+  void DefaultKey(QKeyEvent* e) { Base::keyPressEvent(e); }
+  QKeyEvent* currentKey = nullptr;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+};
+
+class FrameWidget : public QWidget {
+ public:
+  explicit FrameWidget(HWND hwnd);
+  HWND hwnd;
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
+  void changeEvent(QEvent* e) override;
+};
+
+class PushButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+};
+class RadioButton : public QRadioButton {
+ public:
+  using QRadioButton::QRadioButton;
+};
+class GroupBox : public QGroupBox {
+ public:
+  using QGroupBox::QGroupBox;
+};
+
+class Label : public Hooked<QLabel> {
+ public:
+  using Hooked<QLabel>::Hooked;
+};
+
+class CustomWidget : public Hooked<QWidget> {
+ public:
+  using Hooked<QWidget>::Hooked;
+};
+
+class LineEdit : public Hooked<QLineEdit> {
+ public:
+  using Hooked<QLineEdit>::Hooked;
+};
+
+// The entry field of a combination box: it handles its keys itself, then passes the character
+// on to the box, as the old entry field did.
+class ComboEdit : public QLineEdit {
+ public:
+  explicit ComboEdit(QWidget* parent) : QLineEdit(parent) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+};
+
+class ComboBox : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+};
+
+class ListBox : public Hooked<QListWidget> {
+ public:
+  explicit ListBox(QWidget* parent);
+  bool ownerDraw = false;
+  int itemHeight = 0;
+  bool settingSelection = false;
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+};
+
+// Draws owner-drawn list items through WM_DRAWITEM to the list's owner.
+class OwnerDrawDelegate : public QStyledItemDelegate {
+ public:
+  explicit OwnerDrawDelegate(ListBox* list) : QStyledItemDelegate(list), list_(list) {}
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ private:
+  ListBox* list_;
+};
+
+}  // namespace pm

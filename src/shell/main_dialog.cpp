@@ -1,0 +1,135 @@
+#include "shell/main_dialog.h"
+
+#include "commands/command.h"
+#include "commands/command_box.h"
+#include "config/cfg_section.h"
+#include "logmon/pm_log1.h"
+#include "nodelist/nodelist_browser.h"
+#include "outbound/node_viewer.h"
+#include "outbound/outbound_list.h"
+#include "shell/message_table.h"
+#include "shell/positions.h"
+#include "shell/system_menu.h"
+#include "shell/window_helpers.h"
+
+HWND MainDialogWindow = NULLHANDLE;
+
+namespace {
+
+constexpr ULONG kOutboundListId = 101;
+constexpr ULONG kHeaderId = 109;
+constexpr ULONG kCommandBoxId = 110;
+
+LONG tickCounter = 0;
+int rescanSetting = 0;
+
+MRESULT InitMainDialog(HWND hwnd, ULONG, MPARAM, MPARAM) {
+  MainDialogWindow = hwnd;
+  HWND header = WinWindowFromID(hwnd, kHeaderId);
+  HWND list = WinWindowFromID(hwnd, kOutboundListId);
+  HWND commandBox = WinWindowFromID(hwnd, kCommandBoxId);
+  BuildWindowMenu(hwnd);
+  SetDialogIcon(hwnd);
+  AddMainMenuItems(hwnd);
+  RestorePosition(hwnd, "main", false);
+  previousHeaderProc = WinSubclassWindow(header, HeaderProc);
+  previousOutboundListProc = WinSubclassWindow(list, OutboundListProc);
+  previousCommandBoxProc = WinSubclassWindow(commandBox, CommandBoxProc);
+  SetControlFont(list, "main");
+  for (int n = 1; n <= LogQuantity(); ++n)
+    WinPostMsg(hwnd, WM_COMMAND, MPFROM2SHORT(kCmdOpenLog, static_cast<USHORT>(n)), 0);
+  WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(kCmdRescan), 0);
+  LoadCommandHistory();
+  WinStartTimer(WinQueryAnchorBlock(hwnd), hwnd, kRescanTimerId, 60000);
+  return TRUE;
+}
+
+void ViewSelectedNode(HWND hwnd) {
+  char address[512];
+  if (SelectedNodeAddress(address) != nullptr) {
+    ShowStatus(hwnd, "");
+    OpenNodeViewer(address);
+  } else {
+    ShowStatus(hwnd, "Select node in listbox first");
+  }
+}
+
+void ExecuteCommandBox(HWND hwnd) {
+  char text[512];
+  WinQueryDlgItemText(hwnd, kCommandBoxId, sizeof text, text);
+  char line[88];
+  if (ExecuteCommand(text, line)) {
+    if (line[0] != '\0') UpdateNodeLine(line);
+    AddHistoryLine(text);
+  }
+  WinSetFocus(HWND_DESKTOP, WinWindowFromID(hwnd, kCommandBoxId));
+}
+
+void RescanCommand(HWND hwnd) {
+  ShowStatus(hwnd, "Updating outbound...");
+  HWND list = WinWindowFromID(hwnd, kOutboundListId);
+  auto selected = static_cast<USHORT>(WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), 0));
+  RescanOutbound(list);
+  WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(selected), MPFROMSHORT(TRUE));
+  ShowStatus(hwnd, "");
+}
+
+MRESULT MainCommand(HWND hwnd, ULONG, MPARAM mp1, MPARAM) {
+  switch (SHORT1FROMMP(mp1)) {
+    case kCmdView: ViewSelectedNode(hwnd); return TRUE;
+    case kCmdNodelist: {
+      char address[512];
+      OpenNodelistBrowser(SelectedNodeAddress(address));
+      return TRUE;
+    }
+    case kCmdExecute: ExecuteCommandBox(hwnd); return TRUE;
+    case kCmdRescan: RescanCommand(hwnd); return TRUE;
+    case kCmdOpenLog: OpenLogWindow(static_cast<SHORT>(SHORT2FROMMP(mp1))); return TRUE;
+    case kCmdExit: WinPostMsg(hwnd, WM_CLOSE, 0, 0); return TRUE;
+    default:
+      // Commands never reach the default dialog procedure, which would dismiss the dialog.
+      RouteMenuCommand(hwnd, static_cast<SHORT>(SHORT1FROMMP(mp1)));
+      return FALSE;
+  }
+}
+
+MRESULT MainControl(HWND hwnd, ULONG, MPARAM mp1, MPARAM) {
+  if (SHORT1FROMMP(mp1) == kOutboundListId && SHORT2FROMMP(mp1) == LN_ENTER) {
+    WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(kCmdView), 0);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+MRESULT MainClose(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  SavePosition(hwnd, "main");
+  WinSendMsg(NodeViewerWindow, WM_CLOSE, 0, 0);
+  WinSendMsg(NodelistBrowserWindow, WM_CLOSE, 0, 0);
+  for (int n = 1; n <= LogQuantity(); ++n) WinSendMsg(GetLogWindow(n), WM_CLOSE, 0, 0);
+  ClosePositionsProfile();
+  return WinDefDlgProc(hwnd, msg, mp1, mp2);
+}
+
+MRESULT MainTimer(HWND hwnd, ULONG, MPARAM mp1, MPARAM) {
+  if (LONGFROMMP(mp1) != kRescanTimerId) return TRUE;
+  ++tickCounter;
+  if (rescanSetting == 0) rescanSetting = CfgSection("outbound", "orvex.cfg").GetInt("rescan", 3);
+  if (rescanSetting < tickCounter) {
+    tickCounter = 0;
+    WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(kCmdRescan), 0);
+  }
+  return TRUE;
+}
+
+const MessageTable kMainDialogTable[] = {
+    {WM_INITDLG, InitMainDialog},       {WM_COMMAND, MainCommand},
+    {WM_CONTROL, MainControl},          {WM_CLOSE, MainClose},
+    {WM_MEASUREITEM, OutboundMeasureItem}, {WM_DRAWITEM, OutboundDrawItem},
+    {WM_TIMER, MainTimer},              {0, nullptr},
+};
+
+}  // namespace
+
+MRESULT MainDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  return TableDispatch(kMainDialogTable, WinDefDlgProc, hwnd, msg, mp1, mp2);
+}

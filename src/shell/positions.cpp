@@ -1,0 +1,37 @@
+#include "shell/positions.h"
+
+#include <cstdio>
+
+namespace {
+HINI positionsProfile = 0;
+constexpr const char* kApplication = "Positions";
+}  // namespace
+
+HINI PositionsProfile() {
+  if (positionsProfile == 0) positionsProfile = PrfOpenProfile(NULLHANDLE, "orvex.ini");
+  return positionsProfile;
+}
+
+void ClosePositionsProfile() {
+  PrfCloseProfile(PositionsProfile());
+  positionsProfile = 0;
+}
+
+void SavePosition(HWND hwnd, const char* key) {
+  SWP swp;
+  if (!WinQueryWindowPos(hwnd, &swp)) return;
+  if (swp.x <= 0) return;
+  char value[80];
+  std::snprintf(value, sizeof value, "%u,%u,%u,%u", static_cast<unsigned>(swp.x), static_cast<unsigned>(swp.y),
+                static_cast<unsigned>(swp.cx), static_cast<unsigned>(swp.cy));
+  PrfWriteProfileString(PositionsProfile(), kApplication, key, value);
+}
+
+void RestorePosition(HWND hwnd, const char* key, bool withSize) {
+  char value[80];
+  PrfQueryProfileString(PositionsProfile(), kApplication, key, "0,0", value, sizeof value);
+  unsigned x = 0, y = 0, cx = 0, cy = 0;
+  if (std::sscanf(value, "%u,%u,%u,%u", &x, &y, &cx, &cy) != 4) return;
+  WinSetWindowPos(hwnd, NULLHANDLE, static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(cx),
+                  static_cast<LONG>(cy), SWP_MOVE | (withSize ? SWP_SIZE : 0));
+}

@@ -1,0 +1,73 @@
+#include "shell/window_helpers.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "config/cfg_section.h"
+
+namespace {
+HPOINTER programIcon = 0;
+constexpr ULONG kIconId = 199;
+}  // namespace
+
+void ShowStatus(HWND dialog, const char* format, ...) {
+  if (format == nullptr) return;
+  char text[kStatusTextSize];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);  // cuts at 259 characters
+  va_end(args);
+  WinSetWindowText(WinWindowFromID(dialog, kStatusLineId), text);
+}
+
+BOOL ShrinkWidth(HWND hwnd, SHORT delta) {
+  SWP swp;
+  WinQueryWindowPos(hwnd, &swp);
+  return WinSetWindowPos(hwnd, NULLHANDLE, 0, 0, swp.cx - delta, swp.cy, SWP_SIZE);
+}
+
+BOOL ShrinkHeight(HWND hwnd, SHORT delta) {
+  SWP swp;
+  WinQueryWindowPos(hwnd, &swp);
+  return WinSetWindowPos(hwnd, NULLHANDLE, 0, 0, swp.cx, swp.cy - delta, SWP_SIZE);
+}
+
+void CopyFont(HWND source, HWND target) {
+  char font[128] = {};
+  WinQueryPresParam(source, PP_FONTNAMESIZE, 0, nullptr, sizeof font, font, 0);
+  WinSetPresParam(target, PP_FONTNAMESIZE, sizeof font, font);
+  WinSendMsg(target, WM_PAINT, 0, 0);
+}
+
+void SetControlFont(HWND hwnd, const char* key) {
+  char font[128];
+  CfgSection("fonts", "orvex.cfg").GetString(key, font, sizeof font, "");
+  WinSetPresParam(hwnd, PP_FONTNAMESIZE, sizeof font, font);
+}
+
+MRESULT SetDialogIcon(HWND frame) {
+  if (programIcon == 0) programIcon = WinLoadPointer(HWND_DESKTOP, NULLHANDLE, kIconId);
+  return WinSendMsg(frame, WM_SETICON, MPFROMLONG(programIcon), 0);
+}
+
+BOOL BringToFront(HWND hwnd) {
+  WinSetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_RESTORE | SWP_SHOW);
+  return WinSetFocus(HWND_DESKTOP, hwnd);
+}
+
+void AddToSwitchList(HWND hwnd, const char* title) {
+  PID pid = 0;
+  WinQueryWindowProcess(hwnd, &pid, nullptr);
+  SWCNTRL entry;
+  entry.hwnd = hwnd;
+  entry.hwndIcon = NULLHANDLE;
+  entry.hprog = 0;
+  entry.idProcess = pid;
+  entry.idSession = 0;
+  entry.uchVisibility = SWL_VISIBLE;
+  entry.fbJump = SWL_JUMPABLE;
+  std::snprintf(entry.szSwtitle, sizeof entry.szSwtitle, "%s", title);
+  entry.bProgType = 0;
+  WinAddSwitchEntry(&entry);
+}
