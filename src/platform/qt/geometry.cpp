@@ -25,7 +25,12 @@ void ApplyChildGeometry(Window* w) {
   QWidget* parent = w->widget->parentWidget();
   int parentHeight = parent ? parent->height() : 0;
   // A drop-down box's rectangle holds its list as well; the entry field stands at its top.
-  int height = w->className == WC_COMBOBOX ? std::min<int>(p.cy, w->widget->sizeHint().height()) : p.cy;
+  int height = p.cy;
+  if (w->className == WC_COMBOBOX) {
+    Window* frame = FrameOf(w);
+    int entryHeight = (frame && frame->cyChar) ? frame->cyChar * 12 / 8 : w->widget->sizeHint().height();
+    height = std::min<int>(p.cy, std::min(entryHeight, w->widget->sizeHint().height()));
+  }
   w->widget->setGeometry(p.x, parentHeight - (p.y + p.cy), p.cx, height);
 }
 
