@@ -1,0 +1,102 @@
+#include "outbound/busy_mark.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "outbound/file_util.h"
+
+namespace outbound_detail {
+
+namespace {
+
+struct MarkIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+// The marks this process made, by path. What is left at a normal exit is removed then, so
+// that binkd is not kept from the node; a forked child never removes its parent's marks.
+class MarkRegistry {
+ public:
+  ~MarkRegistry() {
+    if (getpid() != owner_) return;
+    for (const auto& [path, identity] : marks_) RemoveIfSame(path, identity);
+  }
+
+  void Add(const std::string& path, MarkIdentity identity) {
+    std::lock_guard lock(mutex_);
+    marks_[path] = identity;
+  }
+
+  bool Remove(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    auto found = marks_.find(path);
+    if (found == marks_.end() || getpid() != owner_) return false;
+    MarkIdentity identity = found->second;
+    marks_.erase(found);
+    return RemoveIfSame(path, identity);
+  }
+
+ private:
+  // Someone may have removed a stale-looking mark and made their own: leave that one.
+  static bool RemoveIfSame(const std::string& path, MarkIdentity identity) {
+    std::optional<FileStat> now = StatFile(path);
+    if (!now || now->device != identity.device || now->inode != identity.inode) return false;
+    return unlink(path.c_str()) == 0;
+  }
+
+  std::mutex mutex_;
+  std::map<std::string, MarkIdentity> marks_;
+  pid_t owner_ = getpid();
+};
+
+MarkRegistry& Registry() {
+  static MarkRegistry registry;
+  return registry;
+}
+
+// A mark or calling flag of the node in another case than ours (written by other software).
+bool OtherMarkExists(const bso::NodeLocation& location, const std::string& ours) {
+  for (const DirEntry& entry : ListDirectory(location.directory)) {
+    std::optional<bso::NodeFileName> name = bso::ParseNodeFileName(entry.name);
+    if (!name || entry.directory || location.directory + "/" + entry.name == ours) continue;
+    if (name->kind != bso::FileKind::kBusy && name->kind != bso::FileKind::kCalling) continue;
+    std::string base = entry.name.substr(0, 8);
+    for (char& c : base) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (base == location.base) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool TakeBusyMark(const bso::NodeLocation& location) {
+  MarkRegistry& registry = Registry();  // constructed before any mark exists
+  if (!MakeDirectories(location.directory)) return false;
+  std::string path = location.Path("bsy");
+  UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (!fd.Valid()) return false;
+  std::string pid = std::to_string(getpid()) + "\n";
+  struct stat info;
+  bool made = write(fd.Get(), pid.data(), pid.size()) == static_cast<ssize_t>(pid.size()) &&
+              fstat(fd.Get(), &info) == 0;
+  fd.Reset();
+  // binkd makes the .csy before it connects and the .bsy only after the handshake.
+  if (!made || OtherMarkExists(location, path)) {
+    unlink(path.c_str());
+    return false;
+  }
+  registry.Add(path, {info.st_dev, info.st_ino});
+  return true;
+}
+
+bool ReleaseBusyMark(const bso::NodeLocation& location) {
+  return Registry().Remove(location.Path("bsy"));
+}
+
+}  // namespace outbound_detail

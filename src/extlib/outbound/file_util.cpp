@@ -1,0 +1,156 @@
+#include "outbound/file_util.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+namespace outbound_detail {
+
+namespace {
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t written = write(fd, data.data(), data.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    data.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+// Writes a complete temporary file beside path; returns its name, or "" on failure.
+std::string WriteTemporary(const std::string& path, std::string_view content, mode_t mode) {
+  std::string temporary = TemporaryNameFor(path);
+  UniqueFd fd(open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+  if (!fd.Valid()) return {};
+  bool written = WriteAll(fd.Get(), content) && fsync(fd.Get()) == 0;
+  fd.Reset();
+  if (!written) {
+    unlink(temporary.c_str());
+    return {};
+  }
+  return temporary;
+}
+
+}  // namespace
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    fd_ = other.Release();
+  }
+  return *this;
+}
+
+int UniqueFd::Release() {
+  int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+void UniqueFd::Reset() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+std::optional<FileStat> StatFile(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileStat{info.st_size, info.st_mtime, info.st_mode, info.st_dev, info.st_ino};
+}
+
+std::optional<std::string> ReadFile(const std::string& path) {
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.Valid()) return std::nullopt;
+  std::string content;
+  char buffer[16384];
+  for (;;) {
+    ssize_t got = read(fd.Get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) return content;
+    content.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+std::vector<DirEntry> ListDirectory(const std::string& path) {
+  std::vector<DirEntry> entries;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(path.c_str()), closedir);
+  if (!dir) return entries;
+  while (dirent* entry = readdir(dir.get())) {
+    std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    bool directory = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+      struct stat info;
+      directory = fstatat(dirfd(dir.get()), entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+    }
+    entries.push_back({std::string(name), directory});
+  }
+  return entries;
+}
+
+bool MakeDirectories(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
+  std::size_t slash = path.find_last_of('/');
+  if (slash != std::string::npos && slash > 0 && !MakeDirectories(path.substr(0, slash))) return false;
+  return mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
+}
+
+std::string TemporaryNameFor(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  return path.substr(0, nameStart) + "." + path.substr(nameStart) + "." +
+         std::to_string(getpid()) + ".tmp";
+}
+
+bool IsTemporaryNameOf(std::string_view name, std::string_view base) {
+  if (name.size() < base.size() + 6 || name.front() != '.' || !name.ends_with(".tmp")) return false;
+  for (std::size_t i = 0; i < base.size(); ++i) {
+    char c = name[i + 1];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != base[i]) return false;
+  }
+  return true;
+}
+
+bool ReplaceFile(const std::string& path, std::string_view content, mode_t mode) {
+  std::optional<FileStat> old = StatFile(path);
+  if (old) mode = old->mode & 07777;
+  std::string temporary = WriteTemporary(path, content, mode);
+  if (temporary.empty()) return false;
+  // The umask may have narrowed the old file's mode; the replacement keeps it.
+  if (old) chmod(temporary.c_str(), mode);
+  if (rename(temporary.c_str(), path.c_str()) != 0) {
+    unlink(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool CreateFileAtomically(const std::string& path, std::string_view content) {
+  std::string temporary = WriteTemporary(path, content, 0666);
+  if (temporary.empty()) return false;
+  bool renamed = RenameNoReplace(temporary, path);
+  int error = errno;
+  if (!renamed) unlink(temporary.c_str());
+  errno = error;
+  return renamed;
+}
+
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // File systems without RENAME_NOREPLACE: link fails on an existing name, as we want.
+  if (link(from.c_str(), to.c_str()) != 0) return false;
+  unlink(from.c_str());
+  return true;
+}
+
+}  // namespace outbound_detail

@@ -1,0 +1,318 @@
+#include "outbound/node_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "outbound/file_util.h"
+#include "outbound/line_text.h"
+
+namespace outbound_detail {
+
+namespace {
+
+constexpr std::size_t kPacketHeader = 58;
+constexpr std::string_view kPacketEnd{"\0\0", 2};
+
+bso::FlowAction ActionOf(int after) {
+  switch (after) {
+    case kAfterDelete:
+      return bso::FlowAction::kDelete;
+    case kAfterTruncate:
+      return bso::FlowAction::kTruncate;
+    default:
+      return bso::FlowAction::kLeave;
+  }
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+std::string_view TrimRight(std::string_view text) {
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+  return text;
+}
+
+std::string_view LineAt(std::string_view text, const LineSpan& span) {
+  return text.substr(span.start, span.end - span.start);
+}
+
+bool HasSendableLine(std::string_view text) {
+  for (const LineSpan& span : SplitLines(text, false))
+    if (bso::ParseFlowLine(LineAt(text, span)).action != bso::FlowAction::kSkip) return true;
+  return false;
+}
+
+bool HasRequestLine(std::string_view text) {
+  for (const LineSpan& span : SplitLines(text, true))
+    if (!TrimRight(LineAt(text, span)).empty()) return true;
+  return false;
+}
+
+// The line end a file already uses: CR LF when its first line ends so.
+std::string LineEndOf(std::string_view text, bool request) {
+  std::size_t newline = text.find('\n');
+  if (newline == std::string_view::npos) return request ? "\r\n" : "\n";
+  return newline > 0 && text[newline - 1] == '\r' ? "\r\n" : "\n";
+}
+
+std::string Joined(const std::vector<std::string>& lines, std::string_view lineEnd) {
+  std::string text;
+  for (const std::string& line : lines) text += line + std::string(lineEnd);
+  return text;
+}
+
+bool IsPacket(std::string_view data) {
+  return data.size() >= kPacketHeader + kPacketEnd.size() && data.ends_with(kPacketEnd);
+}
+
+}  // namespace
+
+NodeWriter::NodeWriter(const bso::NodeLocation& location, const OutNode& node)
+    : location_(location) {
+  for (DirEntry& entry : ListDirectory(location_.directory))
+    if (!entry.directory) names_.push_back(std::move(entry.name));
+  std::sort(names_.begin(), names_.end());
+  Plan(node);
+}
+
+void NodeWriter::Plan(const OutNode& node) {
+  const NodeSnapshot* snapshot = node.snapshot_.get();
+  std::vector<bool> claimed(snapshot != nullptr ? snapshot->items.size() : 0);
+  for (const OutboundFile& file : node.files_) {
+    if (node.IsReadItem(file) && !claimed[file.readIndex_]) {
+      claimed[file.readIndex_] = true;
+      const SourceItem& read = snapshot->items[file.readIndex_];
+      if (file.flavour == read.item.flavour)
+        Keep(read, file.flavour);
+      else
+        Move(read, file.flavour);
+    } else {
+      Add(file);
+    }
+  }
+  for (std::size_t i = 0; i < claimed.size(); ++i)
+    if (!claimed[i]) Remove(snapshot->items[i]);
+  for (int flavour : pollFlavours_) {
+    FileEdit& edit = edits_[FlowFile(flavour)];
+    edit.flavour = flavour;
+    edit.create = true;
+  }
+}
+
+void NodeWriter::Keep(const SourceItem& read, int flavour) {
+  if (read.source == Source::kPoll) pollFlavours_.insert(flavour);
+}
+
+void NodeWriter::Move(const SourceItem& read, int flavour) {
+  switch (read.source) {
+    case Source::kFlowLine: {
+      FileEdit& target = edits_[FlowFile(flavour)];
+      target.flavour = flavour;
+      target.appends.emplace_back(TrimRight(read.line));
+      Remove(read);
+      break;
+    }
+    case Source::kPoll:
+      pollFlavours_.insert(flavour);
+      Remove(read);
+      break;
+    case Source::kNetmail:
+      packetMoves_.push_back({read, flavour});
+      break;
+    case Source::kRequest:
+      // A request has no flavour of its own; it needs a session of the new one.
+      pollFlavours_.insert(flavour);
+      break;
+  }
+}
+
+void NodeWriter::Remove(const SourceItem& read) {
+  switch (read.source) {
+    case Source::kFlowLine:
+    case Source::kRequest: {
+      FileEdit& edit = edits_[read.file];
+      edit.flavour = read.source == Source::kRequest ? 0 : read.item.flavour;
+      edit.removals.push_back({read.offset, read.line});
+      break;
+    }
+    case Source::kPoll: {
+      FileEdit& edit = edits_[read.file];
+      edit.flavour = read.item.flavour;
+      edit.dropPoll = true;
+      break;
+    }
+    case Source::kNetmail:
+      packetRemovals_.push_back(read);
+      break;
+  }
+}
+
+void NodeWriter::Add(const OutboundFile& item) {
+  switch (item.Type()) {
+    case kOutSend: {
+      if (item.IsNetmail()) return;  // a packet is never made from a name
+      FileEdit& edit = edits_[FlowFile(item.flavour)];
+      edit.flavour = item.flavour;
+      edit.appends.push_back(bso::MakeFlowLine(ActionOf(item.After()), item.Name()));
+      break;
+    }
+    case kOutGet:
+      edits_[RequestFile()].appends.push_back(item.Name());
+      pollFlavours_.insert(item.flavour);
+      break;
+    case kOutPoll:
+      pollFlavours_.insert(item.flavour);
+      break;
+    default:
+      break;
+  }
+}
+
+std::string NodeWriter::ExistingFile(bso::FileKind kind, int flavour) const {
+  std::string found;
+  for (const std::string& name : names_) {
+    std::optional<bso::NodeFileName> parsed = bso::ParseNodeFileName(name);
+    if (!parsed || parsed->kind != kind || parsed->flavour != flavour) continue;
+    std::string lower = Lower(name);
+    if (lower.compare(0, 8, location_.base) != 0) continue;
+    // Where other software left an upper-case file, binkd sends both: add to ours.
+    if (found.empty() || lower == name) found = name;
+  }
+  return found.empty() ? std::string() : location_.directory + "/" + found;
+}
+
+std::string NodeWriter::FlowFile(int flavour) {
+  std::string existing = ExistingFile(bso::FileKind::kFlow, flavour);
+  return existing.empty() ? location_.Path(std::string(1, bso::FlowLetter(flavour)) + "lo") : existing;
+}
+
+std::string NodeWriter::PacketFile(int flavour) {
+  std::string existing = ExistingFile(bso::FileKind::kNetmail, flavour);
+  return existing.empty() ? location_.Path(std::string(1, bso::NetmailLetter(flavour)) + "ut")
+                          : existing;
+}
+
+std::string NodeWriter::RequestFile() {
+  std::string existing = ExistingFile(bso::FileKind::kRequest, 0);
+  return existing.empty() ? location_.Path("req") : existing;
+}
+
+bool NodeWriter::Apply() {
+  RemoveTemporaryFiles();
+  bool ok = true;
+  for (const auto& [path, edit] : edits_)
+    if (!edit.Loses()) ok = Append(path, edit) && ok;
+  for (const PacketMove& move : packetMoves_) ok = MovePacket(move) && ok;
+  for (const auto& [path, edit] : edits_)
+    if (edit.Loses()) ok = ApplyEdit(path, edit) && ok;
+  for (const SourceItem& packet : packetRemovals_) ok = RemovePacket(packet) && ok;
+  return ok;
+}
+
+// Only additions: one O_APPEND write when it stays within the file's last page, since the
+// kernel can cut a write only between pages; otherwise a replacement.
+bool NodeWriter::Append(const std::string& path, const FileEdit& edit) {
+  bool request = edit.flavour == 0;
+  UniqueFd fd(open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC));
+  if (!fd.Valid()) {
+    if (errno != ENOENT) return false;
+    if (edit.appends.empty() && !edit.create) return true;
+    std::string text = Joined(edit.appends, request ? "\r\n" : "\n");
+    if (CreateFileAtomically(path, text)) return true;
+    if (errno != EEXIST) return false;
+    fd = UniqueFd(open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC));
+    if (!fd.Valid()) return false;
+  }
+  if (edit.appends.empty()) return true;  // a poll never truncates a flow file
+  struct stat info;
+  if (fstat(fd.Get(), &info) != 0) return false;
+  std::string head(static_cast<std::size_t>(std::min<off_t>(info.st_size, 4096)), '\0');
+  if (pread(fd.Get(), head.data(), head.size(), 0) != static_cast<ssize_t>(head.size())) return false;
+  char last = '\n';
+  if (info.st_size > 0 && pread(fd.Get(), &last, 1, info.st_size - 1) != 1) return false;
+  std::string lineEnd = LineEndOf(head, request);
+  bool ended = last == '\n' || (request && last == '\r');
+  std::string block = (ended ? "" : lineEnd) + Joined(edit.appends, lineEnd);
+  long page = sysconf(_SC_PAGESIZE);
+  if (info.st_size % page + static_cast<off_t>(block.size()) <= page)
+    return write(fd.Get(), block.data(), block.size()) == static_cast<ssize_t>(block.size());
+  std::optional<std::string> content = ReadFile(path);
+  return content && ReplaceFile(path, *content + block);
+}
+
+bool NodeWriter::ApplyEdit(const std::string& path, const FileEdit& edit) {
+  std::optional<std::string> content = ReadFile(path);
+  // Gone since it was read (binkd sent it all): nothing left to remove.
+  if (!content) return (edit.appends.empty() && !edit.create) || Append(path, edit);
+  const std::string& text = *content;
+  bool request = edit.flavour == 0;
+  std::vector<LineSpan> lines = SplitLines(text, request);
+  std::vector<bool> removed(lines.size());
+  auto isRemoval = [&](std::size_t i, const LineRef& removal) {
+    return !removed[i] && LineAt(text, lines[i]) == removal.line;
+  };
+  for (const LineRef& removal : edit.removals) {
+    // Others only append and binkd only marks lines in place, so the line is normally where
+    // it was read; otherwise its first copy still there is taken. A line no longer there
+    // (binkd sent it meanwhile) is left alone.
+    auto at = std::find_if(lines.begin(), lines.end(), [&](const LineSpan& span) {
+      return span.start == static_cast<std::size_t>(removal.offset);
+    });
+    std::size_t index = static_cast<std::size_t>(at - lines.begin());
+    if (at == lines.end() || !isRemoval(index, removal)) {
+      index = 0;
+      while (index < lines.size() && !isRemoval(index, removal)) ++index;
+    }
+    if (index < lines.size()) removed[index] = true;
+  }
+  std::string kept;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (!removed[i]) kept.append(text, lines[i].start, lines[i].next - lines[i].start);
+  if (!edit.appends.empty()) {
+    std::string lineEnd = LineEndOf(text, request);
+    bool ended = kept.empty() || kept.back() == '\n' || (request && kept.back() == '\r');
+    if (!ended) kept += lineEnd;
+    kept += Joined(edit.appends, lineEnd);
+  }
+  bool idle = request ? !HasRequestLine(kept) : !HasSendableLine(kept);
+  bool keep = !idle || (!request && pollFlavours_.count(edit.flavour) != 0);
+  if (!keep) return unlink(path.c_str()) == 0 || errno == ENOENT;
+  return kept == text || ReplaceFile(path, kept);
+}
+
+bool NodeWriter::MovePacket(const PacketMove& move) {
+  const std::string& source = move.packet.file;
+  std::string target = PacketFile(move.flavour);
+  if (RenameNoReplace(source, target)) return true;
+  if (errno == ENOENT) return true;  // sent meanwhile
+  if (errno != EEXIST) return false;
+  // Another packet of that flavour is waiting: its messages come first, then ours, as a
+  // tosser appends them (our header dropped, its terminator overwritten).
+  std::optional<std::string> first = ReadFile(target);
+  std::optional<std::string> second = ReadFile(source);
+  if (!first || !second || !IsPacket(*first) || !IsPacket(*second)) return false;
+  std::string merged = first->substr(0, first->size() - kPacketEnd.size()) + second->substr(kPacketHeader);
+  return ReplaceFile(target, merged) && unlink(source.c_str()) == 0;
+}
+
+// A packet that grew since it was read holds mail that nobody asked to remove: it stays.
+bool NodeWriter::RemovePacket(const SourceItem& packet) {
+  std::optional<FileStat> now = StatFile(packet.file);
+  if (!now) return true;
+  if (now->size != packet.fileSize || now->mtime != packet.fileTime) return true;
+  return unlink(packet.file.c_str()) == 0 || errno == ENOENT;
+}
+
+void NodeWriter::RemoveTemporaryFiles() const {
+  for (const std::string& name : names_)
+    if (IsTemporaryNameOf(name, location_.base)) unlink((location_.directory + "/" + name).c_str());
+}
+
+}  // namespace outbound_detail

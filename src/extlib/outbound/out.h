@@ -1,0 +1,57 @@
+// The outbound of the own domain: its nodes after the last Rescan, and reading, writing and
+// locking single nodes. The own zone and domain come from fido::ownAddress at each call.
+// Not shared between threads.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "outbound/bso.h"
+
+#include "outbound/out_iterator.h"
+#include "outbound/out_node.h"
+
+class Out : public OutIterator {
+ public:
+  // path: the outbound directory of the own zone (binkd's "domain" path), without extension.
+  explicit Out(const char* path);
+  // Nonzero when the last Rescan found a node.
+  virtual int HasNodes();
+  ~Out() override;
+
+  Out(const Out&) = delete;
+  Out& operator=(const Out&) = delete;
+
+  const std::string& Path() const { return path_; }
+  void SetPath(const char* path);
+
+  // Re-reads the whole outbound: every node with an item, ordered by address.
+  int Rescan();
+  // Copy of the current node; zero when there is none.
+  int GetNode(OutNode& node) const;
+
+  // Reads the node's items from the outbound; none when it has none or the address is not one
+  // of this outbound. Zero only for an address that is no address of this outbound.
+  int ReadNode(OutNode& node) const;
+  // Stores the node's changes since it was read, under the node's busy mark, against what is
+  // on disk now: removed items go, re-flavoured ones move to the file of their flavour, new
+  // ones are appended, and whatever others added meanwhile stays. Afterwards the node holds
+  // what is on disk. Zero when the mark is held by anyone (this process included) or a file
+  // could not be written.
+  int WriteNode(OutNode& node);
+  // on 1: takes the node's busy mark (the .bsy binkd uses); zero when anyone holds it or binkd
+  // is calling the node (.csy). on 0: removes the mark if this process made it; a mark held by
+  // someone else is left alone (zero).
+  int SetBusy(const OutNode& node, int on);
+
+ private:
+  std::size_t Count() const override { return nodes_.size(); }
+  // Where binkd keeps the node's busy mark (names in lower case).
+  std::optional<bso::NodeLocation> Lock(const OutNode& node) const;
+  // Where the node's files are: as Lock, but directories found in another case are used.
+  std::optional<bso::NodeLocation> Locate(const OutNode& node) const;
+
+  std::string path_;
+  std::vector<OutNode> nodes_;
+};
