@@ -55,6 +55,7 @@ TEST(NodelistCrcTest, HeaderValueAfterTheLastColon) {
       {";A Nodelist -- Day number 003 : 1a", std::nullopt},
       {";A Nodelist -- Day number 003 :", std::nullopt},
       {";A Point list without a check value", std::nullopt},
+      {"Zone,2,Europe,Somewhere,Zone_Op,-Unpublished-,300,IBN:24554", std::nullopt},
       {"", std::nullopt},
   };
   for (const Row& row : rows) {

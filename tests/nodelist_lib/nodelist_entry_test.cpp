@@ -81,4 +81,19 @@ TEST(NodelistEntryTest, LineFieldsBecomeTheEntry) {
   }
 }
 
+TEST(NodelistEntryTest, LongLineIsReadToItsEnd) {
+  std::string line = ",1,Long_Line,Moscow,Long_Op,7-495-1,9600";
+  while (line.size() < 1100) line += ",XA,U,NEC";
+  line += ",CM,V34";
+  TempDir dir;
+  fido::CNodeList list;
+  nodelist_test::AddAllZones(
+      list, dir.Write("NODELIST.001", nodelist_test::JoinLines({"Zone,2,Z,Z,Z,-Unpublished-,300", "Host,5020,H,H,H,-,300", line})));
+  auto info = Find(list, "2:5020/1");
+  ASSERT_TRUE(info.has_value());
+  EXPECT_STREQ(info->sysop, "Long Op");
+  EXPECT_EQ(info->flags, fido::kNodeCm);
+  EXPECT_EQ(info->modemType, 4);
+}
+
 }  // namespace

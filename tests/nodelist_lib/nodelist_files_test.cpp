@@ -150,6 +150,7 @@ TEST(NodelistFilesTest, PointListsInBossFormat) {
   SetAge(dir.Write("POINTLST.003", JoinLines(kPointlist, "\n", false)), 2h);
   SetAge(dir.Write("POINTLST.362", JoinLines({"Boss,2:2400/1", ",4,Old_Week,Berlin,Old_Op,-Unpublished-,300"})), 170h);
   dir.Write("r24.PNT", JoinLines({"Boss,2:2401/3", ",7,Regional_Point,Potsdam,P7_Op,-Unpublished-,300"}));
+  dir.Write("fakenet.pnt", JoinLines({"Host,20000,2400/1,Berlin,Fake_Host_Op,49-30-1,9600", ",1,Fake,Berlin,Fake_Op,-,300"}));
   fido::CNodeList list;
   AddAllZones(list, dir.Path());
   struct Row {
@@ -167,6 +168,7 @@ TEST(NodelistFilesTest, PointListsInBossFormat) {
       {"2:2401/3.7", "P7 Op", "*.pnt file"},
       {"2:2400/2.5", "", "points of an unreadable Boss line are lost"},
       {"2:2400/5", "", "...and do not become nodes"},
+      {"2:20000/1", "", "a point list adds nothing outside Boss blocks"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.address) + ": " + row.probes);

@@ -38,15 +38,16 @@ std::unique_ptr<LoadedList> LoadedList::Read(const std::string& path, std::uint1
   auto list = std::make_unique<LoadedList>();
   list->path_ = path;
   ListSources sources = FindListSources(path);
-  auto addFile = [&](const std::filesystem::path& file, std::string_view base) {
+  auto addFile = [&](const std::filesystem::path& file, ListKind kind) {
     std::string problem;
+    std::string_view base = kind == ListKind::kNodelist ? kNodelistBase : kPointlistBase;
     if (std::optional<std::string> text = ReadListText(file, base, problem)) {
-      list->AddText(file.filename().string(), std::move(*text), defaultZone, warning);
+      list->AddText(file.filename().string(), std::move(*text), kind, defaultZone, warning);
     }
     AddProblem(warning, problem);
   };
-  if (sources.nodelist) addFile(*sources.nodelist, kNodelistBase);
-  for (const auto& pointlist : sources.pointlists) addFile(pointlist, kPointlistBase);
+  if (sources.nodelist) addFile(*sources.nodelist, ListKind::kNodelist);
+  for (const auto& pointlist : sources.pointlists) addFile(pointlist, ListKind::kPointlist);
   SortIndex(list->index_);
   if (!sources.directory.empty()) {
     std::string problem;
@@ -56,7 +57,8 @@ std::unique_ptr<LoadedList> LoadedList::Read(const std::string& path, std::uint1
   return list;
 }
 
-void LoadedList::AddText(std::string_view name, std::string text, std::uint16_t defaultZone, std::string& warning) {
+void LoadedList::AddText(std::string_view name, std::string text, ListKind kind, std::uint16_t defaultZone,
+                         std::string& warning) {
   if (text_.size() + text.size() > kMaxListSize) return;
   AddProblem(warning, CheckProblem(name, text));
   auto base = static_cast<std::uint32_t>(text_.size());
@@ -67,7 +69,7 @@ void LoadedList::AddText(std::string_view name, std::string text, std::uint16_t 
     ++base;
     text_ += text;
   }
-  IndexListText(std::string_view(text_).substr(base), base, defaultZone, index_);
+  IndexListText(std::string_view(text_).substr(base), base, kind, defaultZone, index_);
 }
 
 std::size_t LoadedList::EntriesInZone(std::uint16_t zone) const {

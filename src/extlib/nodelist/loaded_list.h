@@ -27,7 +27,8 @@ class LoadedList {
   bool Fill(NodeKey key, NodeInfo& info) const;
 
  private:
-  void AddText(std::string_view name, std::string text, std::uint16_t defaultZone, std::string& warning);
+  void AddText(std::string_view name, std::string text, ListKind kind, std::uint16_t defaultZone,
+               std::string& warning);
 
   std::string path_;
   std::string text_;

@@ -74,6 +74,8 @@ std::uint16_t NodelistCrc(std::string_view text) {
 }
 
 std::optional<std::uint16_t> HeaderCrc(std::string_view headerLine) {
+  // A list that starts with a data line has no header (flags such as IBN:24554 hold colons).
+  if (!headerLine.starts_with(';')) return std::nullopt;
   while (!headerLine.empty() && (headerLine.back() == '\r' || headerLine.back() == ' ' || headerLine.back() == '\t')) {
     headerLine.remove_suffix(1);
   }

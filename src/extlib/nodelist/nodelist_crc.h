@@ -14,8 +14,8 @@ std::uint16_t Crc16(std::uint16_t crc, std::string_view data);
 // text is the whole list without its ^Z and what follows it.
 std::uint16_t NodelistCrc(std::string_view text);
 
-// The decimal value after the last colon of the header line; none when the line has none
-// (point lists and segments often carry no check value).
+// The decimal value after the last colon of the header line (a comment line); none when the
+// line has none (point lists and segments often carry no check value).
 std::optional<std::uint16_t> HeaderCrc(std::string_view headerLine);
 
 }  // namespace fido::nodelist

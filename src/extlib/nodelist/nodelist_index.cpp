@@ -21,6 +21,7 @@ class AddressTracker {
 
   // The address of a data line, none when the line has no address of its own.
   std::optional<NodeKey> Next(Keyword keyword, std::string_view numberField);
+  bool InBossBlock() const { return boss_.has_value(); }
 
  private:
   std::optional<NodeKey> Administrative(Keyword keyword, std::optional<std::uint16_t> number);
@@ -98,7 +99,7 @@ std::pair<Keyword, std::string_view> LineHead(std::string_view line) {
 
 }  // namespace
 
-void IndexListText(std::string_view text, std::uint32_t base, std::uint16_t defaultZone,
+void IndexListText(std::string_view text, std::uint32_t base, ListKind kind, std::uint16_t defaultZone,
                    std::vector<IndexEntry>& index) {
   if (const void* eof = std::memchr(text.data(), '\x1A', text.size())) {
     text = text.substr(0, static_cast<std::size_t>(static_cast<const char*>(eof) - text.data()));
@@ -112,7 +113,8 @@ void IndexListText(std::string_view text, std::uint32_t base, std::uint16_t defa
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (!line.empty() && line.front() != ';') {
       auto [keyword, number] = LineHead(line);
-      if (auto key = tracker.Next(keyword, number)) {
+      auto key = tracker.Next(keyword, number);
+      if (key && (kind == ListKind::kNodelist || tracker.InBossBlock())) {
         index.push_back({*key, static_cast<std::uint32_t>(base + start), static_cast<std::uint32_t>(line.size())});
       }
     }

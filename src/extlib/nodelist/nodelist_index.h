@@ -25,9 +25,14 @@ struct IndexEntry {
   std::uint32_t length;
 };
 
+enum class ListKind {
+  kNodelist,
+  kPointlist,  // only the points of Boss blocks count (fake-net lists such as POINTS24 add nothing)
+};
+
 // Adds the entries of text, which starts at offset base of the list's whole text. Stops at the
 // first ^Z. The entries are appended in file order, not sorted.
-void IndexListText(std::string_view text, std::uint32_t base, std::uint16_t defaultZone,
+void IndexListText(std::string_view text, std::uint32_t base, ListKind kind, std::uint16_t defaultZone,
                    std::vector<IndexEntry>& index);
 
 // Sorts by address; where an address occurs twice the entry read first is kept.
