@@ -1,0 +1,41 @@
+// Modem type numbers of the nodelist record, from the modem flags of a nodelist line.
+//
+// The type is that of the first flag of the line (in line order) found in this fixed table;
+// flags are compared whole and in any case ("V32b" is V32B, "V34+" is no modem flag), old-style
+// user flags count without their "U" ("UX75" is X75). A line without a modem flag gets 0.
+//
+//   1  X75                     ISDN X.75
+//   2  V120L V120H             ISDN V.120
+//   3  V110L V110H             ISDN V.110
+//   4  V34
+//   5  VFC
+//   6  V32T
+//   7  H16
+//   8  V32B ZYX Z19
+//   9  H14
+//  10  V32
+//  11  HST
+//  12  V90C V90S X2C X2S
+//  13  H96
+//  14  PEP
+//  15  CSP
+//  16  V29 V33
+//  17  V22 V21
+//  18  ISDN                    generic ISDN (deprecated flag)
+//  19  MAX
+//
+// Types 1-11 follow the example modem type table of FastLst, the usual nodelist compiler.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace fido::nodelist {
+
+// The type of one flag, 0 when it is no modem flag.
+std::uint8_t ModemTypeOfFlag(std::string_view flag);
+
+// The type of the first modem flag in a comma-separated flag list, 0 when there is none.
+std::uint8_t ModemTypeOfFlags(std::string_view flags);
+
+}  // namespace fido::nodelist
