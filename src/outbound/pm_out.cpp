@@ -1,0 +1,63 @@
+#include "outbound/pm_out.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "config/cfg_section.h"
+#include "shell/main_dialog.h"
+#include "shell/window_helpers.h"
+
+namespace {
+
+char outboundPath[260];
+char rescanFlagPath[260];
+constexpr const char* kConfigFile = "orvex.cfg";
+// The old default named a file in the drive's root; on Linux it is the same name under "/".
+constexpr const char* kDefaultRescanFlag = "\\rescan.01";
+
+// Paths written with backslashes (the old default among them) become Linux paths.
+void ToLinuxPath(char* path) {
+  for (char* p = path; *p; ++p)
+    if (*p == '\\') *p = '/';
+}
+
+}  // namespace
+
+const char* PmOut::ReadOutboundPath() {
+  CfgSection("outbound", kConfigFile).GetString("path", outboundPath, sizeof outboundPath, "");
+  return outboundPath;
+}
+
+PmOut::PmOut() : Out(ReadOutboundPath()) {
+  addressInvalid_ = 1;
+  char text[128];
+  CfgSection("outbound", kConfigFile).GetString("address", text, sizeof text, kDefaultOwnAddress);
+  fido::Address address(text);
+  if (address.IsValid()) {
+    fido::ownAddress.zone = address.Zone();
+    fido::ownAddress.net = address.Net();
+    fido::ownAddress.node = address.Node();
+    std::memset(fido::ownAddress.domain, 0, sizeof fido::ownAddress.domain);
+    std::strncpy(fido::ownAddress.domain, address.Domain(), 9);
+    fido::AddressSetDefaults(address, address.Zone(), address.Domain());
+    addressInvalid_ = 0;
+    return;
+  }
+  char message[kStatusTextSize];
+  std::snprintf(message, sizeof message, "Field 'address=%s' in %s can't be recognized as valid one", text, kConfigFile);
+  addressMessage_ = message;
+  // The main dialog does not exist yet; it shows the text again after its first rescan.
+  ShowStatus(MainDialogWindow, "%s", message);
+}
+
+void PmOut::RescanFlagFile() {
+  if (rescanFlagPath[0] == '\0') {
+    CfgSection("mailer", kConfigFile).GetString("rescan_flag", rescanFlagPath, sizeof rescanFlagPath, kDefaultRescanFlag);
+    ToLinuxPath(rescanFlagPath);
+  }
+  int fd = ::open(rescanFlagPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd >= 0) ::close(fd);
+}

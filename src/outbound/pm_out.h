@@ -1,0 +1,29 @@
+// The program's one handle on the mailer's outbound: the outbound library's Out bound to
+// orvex.cfg. Its construction also sets the system's own address in the address library.
+#pragma once
+
+#include <string>
+
+#include "outbound/outbound.h"
+
+class PmOut : public Out {
+ public:
+  PmOut();
+
+  bool IsValid() const { return addressInvalid_ == 0; }
+  // Key "path" of section "outbound", read again into the path buffer.
+  static const char* ReadOutboundPath();
+  // Creates the mailer's rescan flag file, or empties it (path read at the first call).
+  static void RescanFlagFile();
+  // Why the configured own address was refused, or "" when it was taken.
+  const std::string& AddressMessage() const { return addressMessage_; }
+
+ private:
+  int addressInvalid_ = 1;
+  std::string addressMessage_;
+};
+
+// The built-in own address, used when orvex.cfg has none.
+inline constexpr const char* kDefaultOwnAddress = "2:5020/9999@fidonet";
+
+extern PmOut theOutbound;
