@@ -146,6 +146,15 @@ TEST_F(FollowedLog, ReopenAfterRotationStartsAtTheNewFile) {
   EXPECT_EQ(ReadPiece(client_), "fresh\n");
 }
 
+TEST_F(FollowedLog, FileThatAppearsAfterAFailedOpenIsReadFromItsStart) {
+  std::filesystem::remove(log_);
+  EXPECT_EQ(client_.Open(log_.c_str()), ENOENT);
+  Append("first line of a new log\n");
+  ASSERT_EQ(client_.Open(log_.c_str()), 0);
+  Watchdog watchdog(client_, 20s);
+  EXPECT_EQ(ReadPiece(client_), "first line of a new log\n");
+}
+
 TEST_F(FollowedLog, PauseAndWakeWithoutAFeed) {
   EXPECT_TRUE(client_.Pause(1));
   auto pause = std::async(std::launch::async, [this] { return client_.Pause(3600 * 1000); });

@@ -41,6 +41,11 @@ int FollowedFile::Open(const std::string& path) {
   return 0;
 }
 
+void FollowedFile::NoteMissing(const std::string& path) {
+  // No file has inode 0, so whatever appears there is read from its start.
+  stopped_ = Position{path, 0, 0, 0};
+}
+
 void FollowedFile::Watch() {
   watch_.Reset(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
   if (!watch_.Valid()) return;

@@ -1,7 +1,8 @@
 // A regular file followed by its name, as `tail -F` follows it. The first open starts at the
 // file's end. When the name comes to stand for another file (rotation) or the file shrinks
 // (truncation), reading goes on from the start of what is there now. A reopen of the same name
-// after a close goes on where reading stopped, so nothing is lost or repeated. Growth is noticed
+// after a close goes on where reading stopped, so nothing is lost or repeated; a file that was
+// missing at the last attempt is new and is read from its start. Growth is noticed
 // through inotify on the file's directory, with a slow poll as a safety net (network file
 // systems) and a quick one where inotify is not available.
 #pragma once
@@ -17,6 +18,8 @@
 class FollowedFile {
  public:
   int Open(const std::string& path);  // 0 or an errno code
+  // An open of path found nothing there.
+  void NoteMissing(const std::string& path);
   // unread: bytes read ahead but not handed out; a reopen reads them again.
   void Close(std::size_t unread);
 

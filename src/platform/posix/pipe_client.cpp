@@ -101,7 +101,11 @@ int PipeClient::Impl::Open(const char* name) {
 
 int PipeClient::Impl::OpenPath(const std::string& path) {
   struct stat status;
-  if (stat(path.c_str(), &status) != 0) return errno;
+  if (stat(path.c_str(), &status) != 0) {
+    int rc = errno;
+    if (rc == ENOENT) followed_.NoteMissing(path);
+    return rc;
+  }
   if (S_ISDIR(status.st_mode)) return EISDIR;
   if (S_ISREG(status.st_mode)) {
     int rc = followed_.Open(path);

@@ -3,7 +3,8 @@
 // A name is one of:
 //   - a path to a regular file, followed like `tail -F`: the first open starts at its end; after
 //     rotation (the name stands for a new file) or truncation, reading goes on from the start of
-//     the new contents; a reopen of the same path goes on where the last close left it;
+//     the new contents; a reopen of the same path goes on where the last close left it, and a
+//     file that was missing at the last open is read from its start;
 //   - a path to a FIFO, read as it is; the writer closing its end is the end of the data;
 //   - a path to a Unix stream socket, connected as a client; a refused connection gives
 //     ECONNREFUSED, a full backlog ERROR_PIPE_BUSY (231);
