@@ -41,7 +41,7 @@ const fido::NodeList* lookupList = nullptr;
 
 const fido::NodeList& LookupList() { return lookupList != nullptr ? *lookupList : theNodeList; }
 
-// The entry's texts are terminated by the library; reading to the field's end costs nothing.
+// Stops at the field's end even when a text fills every byte of it.
 template <std::size_t N>
 std::string FieldText(const char (&field)[N]) {
   return std::string(field, strnlen(field, N));
