@@ -2,6 +2,7 @@
 // window position.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 

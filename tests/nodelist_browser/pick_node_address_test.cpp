@@ -1,6 +1,8 @@
 // Picking an address for a command: a fresh browser, the Node text handed back on Ok.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
