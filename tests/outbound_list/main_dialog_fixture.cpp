@@ -15,11 +15,16 @@ std::string WindowText(HWND hwnd) {
 MainDialogTest::MainDialogTest() = default;
 
 MainDialogTest::~MainDialogTest() {
+  Stop();
+  PmSetMessageSpy(nullptr);
+}
+
+void MainDialogTest::Stop() {
   if (application_ != nullptr && WinIsWindow(0, dialog_)) {
     WinPostMsg(dialog_, WM_CLOSE, 0, 0);
     application_->Run();
   }
-  PmSetMessageSpy(nullptr);
+  application_.reset();
 }
 
 void MainDialogTest::Start(const std::string& outboundKeys, const std::string& sections) {
@@ -28,13 +33,17 @@ void MainDialogTest::Start(const std::string& outboundKeys, const std::string& s
   theOutbound.SetPath(tree.Outbound().c_str());
   // The dialog's handle is known from its first message on (its controls are made first).
   dialog_ = NULLHANDLE;
+  commands_.clear();
   PmSetMessageSpy([this](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM) {
     if (msg == WM_INITDLG && dialog_ == NULLHANDLE) {
       dialog_ = hwnd;
     } else if (msg == WM_INITDLG) {
       WinPostMsg(hwnd, WM_CLOSE, 0, 0);
     }
-    if (hwnd == dialog_ && msg == WM_COMMAND) commands_.push_back(static_cast<ULONG>(mp1));
+    if (hwnd == dialog_ && msg == WM_COMMAND) {
+      commands_.push_back(static_cast<ULONG>(mp1));
+      if (onCommand) onCommand(static_cast<ULONG>(mp1));
+    }
   });
   application_ = std::make_unique<Main>(0, nullptr);
   ASSERT_EQ(dialog_, MainDialogWindow);

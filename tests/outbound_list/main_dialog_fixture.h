@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ class MainDialogTest : public testing::Test {
   // windows) are closed again at once, so their nested loops end.
   void Start(const std::string& outboundKeys = "", const std::string& sections = "[log]\nquantity=0\n");
 
+  // Closes the program's main dialog and waits until the program has ended.
+  void Stop();
+
   HWND Dialog() const { return dialog_; }
   HWND Control(ULONG id) const { return WinWindowFromID(dialog_, id); }
   HWND List() const;
@@ -39,6 +43,8 @@ class MainDialogTest : public testing::Test {
 
   TempDir dir;
   BsoTree tree{dir.Path() / "outbound"};
+  // Called with mp1 of each command as it reaches the dialog, before the dialog handles it.
+  std::function<void(ULONG)> onCommand;
 
  private:
   std::unique_ptr<Main> application_;
