@@ -181,6 +181,13 @@ void FitMainDialogWidth(SHORT delta) {
   ShrinkWidth(dialog, delta);
 }
 
+void FitMainDialogToColumns() {
+  RECTL header;
+  WinQueryWindowRect(WinWindowFromID(MainDialogWindow, kHeaderId), &header);
+  SHORT room = static_cast<SHORT>(header.xRight - header.xLeft);
+  if (room != listWidthBasis) FitMainDialogWidth(static_cast<SHORT>(room - listWidthBasis));
+}
+
 MRESULT OutboundMeasureItem(HWND hwnd, ULONG, MPARAM, MPARAM) {
   SHORT previousWidth = listAveCharWidth;
   HWND list = WinWindowFromID(hwnd, kOutboundListId);

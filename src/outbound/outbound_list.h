@@ -36,6 +36,10 @@ void PaintOutboundHeader(HWND header);
 // dialog itself; every window keeps its lower-left corner.
 void FitMainDialogWidth(SHORT delta);
 
+// Fits the main dialog so that its header, whose template width is the room of the columns,
+// holds them in the list's font.
+void FitMainDialogToColumns();
+
 // Handlers of the main dialog's table and the subclassed header's procedure.
 MRESULT OutboundMeasureItem(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT OutboundDrawItem(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);

@@ -45,6 +45,8 @@ MRESULT InitMainDialog(HWND hwnd, ULONG, MPARAM, MPARAM) {
   previousOutboundListProc = WinSubclassWindow(list, OutboundListProc);
   previousCommandBoxProc = WinSubclassWindow(commandBox, CommandBoxProc);
   SetControlFont(list, "main");
+  // The template's widths suit the old platform's fonts; ours are wider or narrower.
+  FitMainDialogToColumns();
   for (int n = 1; n <= LogQuantity(); ++n)
     WinPostMsg(hwnd, WM_COMMAND, MPFROM2SHORT(kCmdOpenLog, static_cast<USHORT>(n)), 0);
   WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(kCmdRescan), 0);
