@@ -30,6 +30,7 @@ constexpr ULONG kFirstCell = DT_ERASERECT | DT_BOTTOM | DT_LEFT;
 constexpr ULONG kOtherCell = DT_ERASERECT | DT_BOTTOM | DT_CENTER;
 constexpr ULONG kRestOfLine = DT_ERASERECT | DT_CENTER;
 
+constexpr ULONG kSeparatorId = 0xFFFF;
 constexpr int kLineTextSize = 128;
 constexpr int kAddressSize = 80;
 
@@ -184,8 +185,11 @@ void FitMainDialogWidth(SHORT delta) {
 void FitMainDialogToColumns() {
   RECTL header;
   WinQueryWindowRect(WinWindowFromID(MainDialogWindow, kHeaderId), &header);
-  SHORT room = static_cast<SHORT>(header.xRight - header.xLeft);
-  if (room != listWidthBasis) FitMainDialogWidth(static_cast<SHORT>(room - listWidthBasis));
+  auto delta = static_cast<SHORT>(header.xRight - header.xLeft - listWidthBasis);
+  if (delta == 0) return;
+  FitMainDialogWidth(delta);
+  // The template draws the separator from edge to edge; it has no id of its own.
+  ShrinkWidth(WinWindowFromID(MainDialogWindow, kSeparatorId), delta);
 }
 
 MRESULT OutboundMeasureItem(HWND hwnd, ULONG, MPARAM, MPARAM) {

@@ -291,6 +291,11 @@ TEST_F(OutboundDrawing, TheListOpensWideEnoughForItsColumns) {
   const LONG average = FontMetrics(List()).averageWidth;
   EXPECT_EQ(Width(Control(kHeaderId)), average * kOutboundLineWidth);
   EXPECT_GE(Width(List()), average * kOutboundLineWidth);
+  // The separator above the status line still reaches the right edge.
+  SWP separator, dialog;
+  WinQueryWindowPos(Control(0xFFFF), &separator);
+  WinQueryWindowPos(Dialog(), &dialog);
+  EXPECT_GE(separator.x + separator.cx, dialog.cx);
 }
 
 }  // namespace
