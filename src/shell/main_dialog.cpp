@@ -31,6 +31,7 @@ bool startupNoticePending = false;
 
 MRESULT InitMainDialog(HWND hwnd, ULONG, MPARAM, MPARAM) {
   MainDialogWindow = hwnd;
+  // The count and the setting belong to this dialog's timer.
   tickCounter = 0;
   rescanSetting = 0;
   startupNoticePending = true;
