@@ -296,7 +296,10 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM) {
                           },
                           [&] { return w->text; });
     case WM_PAINT:
+      // List boxes and entry fields paint their contents only through here.
       if (auto* custom = dynamic_cast<CustomWidget*>(w->widget.data())) custom->DefaultPaint();
+      if (auto* list = dynamic_cast<ListBox*>(w->widget.data())) list->DefaultPaint();
+      if (auto* edit = dynamic_cast<LineEdit*>(w->widget.data())) edit->DefaultPaint();
       return 0;
     default: return 0;
   }
