@@ -2,6 +2,9 @@
 // node's busy mark, binkd leaves the node alone; what binkd writes, it lists.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -204,6 +207,101 @@ TEST_F(OutboundBinkdTest, ListsTheOutboundBinkdWrote) {
       "2:5020/3,0,0,hold,0m,P2,M ,X ,A ,R ",
   };
   EXPECT_EQ(lines, expected);
+}
+
+// crashmail 1.7 tosses netmail and echomail into the outbound: packets, a bundle and flow
+// files that point at them (the recipe of notes G, run in a temporary directory).
+class OutboundCrashmailTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (access("/usr/bin/crashmail", X_OK) != 0 || access("/usr/bin/zip", X_OK) != 0)
+      GTEST_SKIP() << "crashmail or zip is not installed";
+    saved_ = fido::ownAddress;
+    fido::AddressSetDefaults(fido::Address("2:5020/1@fidonet"), 2, "fidonet");
+  }
+  void TearDown() override { fido::ownAddress = saved_; }
+
+  // Writes a netmail to 2:5020/2, a crash-routed one to 2:5020/4 and an echomail to /2 and /3,
+  // then tosses them; true when every program ran.
+  bool Toss() const {
+    std::string c = dir.Path().string();
+    for (const char* sub : {"inb", "outb", "tmp", "create", "in1", "msg/netmail", "msg/bad", "msg/test"})
+      fs::create_directories(dir.Path() / sub);
+    WriteText(dir.Path() / "crashmail.prefs",
+              "SYSOP \"Test Sysop\"\nLOGFILE \"" + c + "/crashmail.log\"\nLOGLEVEL 6\n"
+              "DUPEFILE \"" + c + "/dupes\" 200\nDUPEMODE BAD\nDEFAULTZONE 2\n"
+              "INBOUND \"" + c + "/inb\"\nOUTBOUND \"" + c + "/outb\"\nTEMPDIR \"" + c + "/tmp\"\n"
+              "CREATEPKTDIR \"" + c + "/create\"\nPACKETDIR \"" + c + "/outb\"\n"
+              "STATSFILE \"" + c + "/stats\"\nWEEKDAYNAMING\n"
+              "PACKER \"ZIP\" \"zip -j %a %f\" \"unzip -j %a\" \"PK\"\n"
+              "AKA 2:5020/1.0\nDOMAIN \"fidonet\"\n"
+              "NODE 2:5020/2.0 \"ZIP\" \"\"\nNODE 2:5020/3.0 \"\" \"\" CRASH\n"
+              "ROUTE \"*:*/*.*\" \"*:*/*.*\" 2:5020/1.0\nCHANGE * 2:5020/4.0 Crash\n"
+              "NETMAIL \"NETMAIL\" 2:5020/1.0 MSG \"" + c + "/msg/netmail\"\n"
+              "AREA \"BAD\" 2:5020/1.0 MSG \"" + c + "/msg/bad\"\n"
+              "AREA \"TEST.ECHO\" 2:5020/1.0 MSG \"" + c + "/msg/test\"\n"
+              "EXPORT 2:5020/2.0 2:5020/3.0\n");
+    WriteText(dir.Path() / "body.txt", "Hello from the test.\n");
+    std::string write = "cd " + c + " && crashwrite DIR " + c + "/in1 FROMNAME \"Sysop A\" FROMADDR 2:5020/1 ";
+    const std::string commands[] = {
+        write + "TONAME \"Sysop B\" TOADDR 2:5020/2 SUBJECT \"netmail test\" TEXT body.txt",
+        write + "TONAME \"Sysop D\" TOADDR 2:5020/4 SUBJECT \"crash test\" TEXT body.txt",
+        write + "TONAME \"All\" AREA TEST.ECHO SUBJECT \"echo test\" ORIGIN \"o\" TEXT body.txt",
+        "cd " + c + " && crashmail SETTINGS " + c + "/crashmail.prefs TOSSDIR " + c + "/in1 NOSECURITY",
+    };
+    for (const std::string& command : commands)
+      if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) return false;
+    return true;
+  }
+
+  TempDir dir;
+
+ private:
+  fido::OwnAddress saved_;
+};
+
+TEST_F(OutboundCrashmailTest, ListsTheOutboundCrashmailWrote) {
+  ASSERT_TRUE(Toss());
+  fs::path outb = dir.Path() / "outb";
+  std::string bundle = ReadText(outb / "139c0002.flo"), packet = ReadText(outb / "139c0003.clo");
+  ASSERT_TRUE(bundle.starts_with("^") && bundle.ends_with("\n")) << bundle;
+  ASSERT_TRUE(packet.starts_with("^") && packet.ends_with(".pkt\n")) << packet;
+  bundle = bundle.substr(1, bundle.size() - 2);
+  packet = packet.substr(1, packet.size() - 2);
+  auto size = [](const fs::path& path) { return std::to_string(fs::file_size(path)); };
+  std::uintmax_t mailAndBundle = fs::file_size(outb / "139c0002.out") + fs::file_size(bundle);
+
+  Out out(outb.c_str());
+  std::vector<std::string> lines;
+  out.Rescan();
+  ASSERT_TRUE(out.First());
+  do {
+    OutNode node;
+    out.GetNode(node);
+    char line[kNodeLineLength + 1];
+    lines.emplace_back(node.GetLine(line));
+  } while (out.Next());
+  std::vector<std::string> expected = {
+      "2:5020/2,2," + std::to_string(mailAndBundle) + ",0,0m,P ,M3,X ,A3,R ",
+      "2:5020/3,1," + size(packet) + ",0,0m,P ,M ,X ,A2,R ",
+      "2:5020/4,1," + size(outb / "139c0004.cut") + ",0,0m,P ,M2,X ,A ,R ",
+  };
+  EXPECT_EQ(lines, expected);
+
+  OutNode node("2:5020/2");
+  out.ReadNode(node);
+  std::vector<std::string> items;
+  OutboundFile file;
+  char line[kItemLineLength + 1];
+  for (bool more = node.First(); more; more = node.Next()) {
+    node.GetFile(file);
+    items.emplace_back(file.GetLine(line));
+  }
+  std::vector<std::string> expectedItems = {
+      (outb / "139c0002.out").string() + "," + size(outb / "139c0002.out") + ",3mail,delete",
+      bundle + "," + size(bundle) + ",3echo,delete",
+  };
+  EXPECT_EQ(items, expectedItems);
 }
 
 }  // namespace

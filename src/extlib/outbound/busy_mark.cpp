@@ -14,6 +14,8 @@ namespace outbound_detail {
 
 namespace {
 
+std::string PidLine();
+
 struct MarkIdentity {
   dev_t device = 0;
   ino_t inode = 0;
@@ -43,10 +45,12 @@ class MarkRegistry {
   }
 
  private:
-  // Someone may have removed a stale-looking mark and made their own: leave that one.
-  static bool RemoveIfSame(const std::string& path, MarkIdentity identity) {
+  // Someone may have removed a stale-looking mark and made their own: leave that one. A new
+  // file may get the old inode number, so its content must be ours as well.
+  bool RemoveIfSame(const std::string& path, MarkIdentity identity) const {
     std::optional<FileStat> now = StatFile(path);
     if (!now || now->device != identity.device || now->inode != identity.inode) return false;
+    if (ReadFile(path) != PidLine()) return false;
     return unlink(path.c_str()) == 0;
   }
 
@@ -54,6 +58,8 @@ class MarkRegistry {
   std::map<std::string, MarkIdentity> marks_;
   pid_t owner_ = getpid();
 };
+
+std::string PidLine() { return std::to_string(getpid()) + "\n"; }
 
 MarkRegistry& Registry() {
   static MarkRegistry registry;
@@ -81,7 +87,7 @@ bool TakeBusyMark(const bso::NodeLocation& location) {
   std::string path = location.Path("bsy");
   UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   if (!fd.Valid()) return false;
-  std::string pid = std::to_string(getpid()) + "\n";
+  std::string pid = PidLine();
   struct stat info;
   bool made = write(fd.Get(), pid.data(), pid.size()) == static_cast<ssize_t>(pid.size()) &&
               fstat(fd.Get(), &info) == 0;

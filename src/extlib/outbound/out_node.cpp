@@ -79,7 +79,7 @@ int OutNode::IsValidAddress() const {
 }
 
 std::string OutNode::AddressText() const {
-  if (!address_.IsValid()) {
+  if (!IsValidAddress()) {
     std::string text = outbound_detail::FieldText(text_.substr(0, 40));
     return text.empty() ? "-" : text;
   }

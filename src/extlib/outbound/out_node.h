@@ -30,7 +30,7 @@ class OutNode : public OutIterator {
   int IsValidAddress() const;
   const fido::Address& GetAddress() const { return address_; }
   // The address as the node line shows it: without the own domain; the text as given when it
-  // is no address.
+  // is no address of the own domain.
   std::string AddressText() const;
 
   // Nonzero when the node has an item.
