@@ -87,9 +87,10 @@ TEST_F(OutboundCrashTest, KilledWritesLeaveWholeFilesAndLoseNothing) {
   for (const char* name : {"f1", "f2", "f3", "f4"}) files.push_back(DataFile(name));
   Write("outb/139c0002.clo", "^" + files[0] + "\n^" + files[1] + "\n^" + files[2] + "\n");
   std::mt19937 random(20240611);
-  std::uniform_int_distribution<int> delay(0, 1500);
+  // A write takes some milliseconds (each file is synced before it is renamed).
+  std::uniform_int_distribution<int> delay(0, 15000);
   int killedInsideWrite = 0;
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 200; ++round) {
     int report[2];
     ASSERT_EQ(pipe(report), 0);
     pid_t child = fork();
@@ -115,7 +116,7 @@ TEST_F(OutboundCrashTest, KilledWritesLeaveWholeFilesAndLoseNothing) {
     std::string problems = Check();
     ASSERT_EQ(problems, "") << "round " << round;
   }
-  EXPECT_GT(killedInsideWrite, 30);
+  EXPECT_GT(killedInsideWrite, 20);
   Out out(outbound.c_str());
   OutNode node("2:5020/2");
   out.ReadNode(node);

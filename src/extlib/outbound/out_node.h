@@ -62,6 +62,7 @@ class OutNode : public OutIterator {
   void Clear();
   // Whether file is, but for its flavour, the item this node read at the file's origin.
   bool IsReadItem(const OutboundFile& file) const;
+  std::string TryText() const;
   // The item as the node keeps it, or nothing when it cannot be stored.
   std::optional<OutboundFile> Admit(const OutboundFile& file) const;
 
