@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -218,6 +219,21 @@ TEST_F(OutboundWriteTest, BusyMarkIsBinkdsAndOnlyOursIsRemoved) {
   Write("outb/139c0002.bsy", "4243\n");
   EXPECT_EQ(out.SetBusy(other, 0), 0);
   EXPECT_EQ(Read("outb/139c0002.bsy"), "4243\n");
+}
+
+// A child forked while a mark is held (a started program) neither clears it nor takes it
+// along when it exits.
+TEST_F(OutboundWriteTest, AForkedChildLeavesTheParentsMarkAlone) {
+  Out out(outbound.c_str());
+  OutNode node("2:5020/2");
+  ASSERT_EQ(out.SetBusy(node, 1), 1);
+  pid_t child = fork();
+  if (child == 0) std::exit(out.SetBusy(node, 0));  // exit runs the static destructors
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Read("outb/139c0002.bsy"), std::to_string(getpid()) + "\n");
+  EXPECT_EQ(out.SetBusy(node, 0), 1);
 }
 
 TEST_F(OutboundWriteTest, AddressesOutsideTheOutboundAreRefused) {
