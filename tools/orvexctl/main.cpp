@@ -1,6 +1,7 @@
 // orvexctl: lists the outbound as ORVEX does, from "orvex.cfg" in the current directory.
 //   orvexctl outbound       one node line per node
 //   orvexctl node ADDRESS   one item line per item of that node
+//   orvexctl nodelist ADDRESS  the node's nodelist entry as the browser shows it
 // Exit status: 0 done, 1 the node has no items, 2 bad input or settings.
 #include <sys/stat.h>
 
@@ -9,7 +10,10 @@
 #include <cstring>
 #include <string>
 
+#include <iostream>
+
 #include "address/address.h"
+#include "nodelist/nodelist_command.h"
 #include "settings.h"
 #include "outbound/outbound.h"
 
@@ -20,7 +24,7 @@ constexpr int kNotFound = 1;
 constexpr int kBadInput = 2;
 
 int Usage() {
-  std::fprintf(stderr, "usage: orvexctl outbound\n       orvexctl node ADDRESS\n");
+  std::fprintf(stderr, "usage: orvexctl outbound\n       orvexctl node ADDRESS\n       orvexctl nodelist ADDRESS\n");
   return kBadInput;
 }
 
@@ -85,6 +89,7 @@ int ListNode(Out& out, const char* address) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "nodelist") == 0) return NodelistCommand(argv[2], std::cout, std::cerr);
   bool listAll = argc == 2 && std::strcmp(argv[1], "outbound") == 0;
   bool listNode = argc == 3 && std::strcmp(argv[1], "node") == 0;
   if (!listAll && !listNode) return Usage();
