@@ -3,10 +3,25 @@
 #include <string>
 
 #include "commands/command.h"
-#include "outbound/outbound.h"
+#include "outbound/pm_out.h"
+
+namespace {
+
+// Without a window nobody sees these at start, and the command would only say the node is busy.
+std::string OutboundProblem() {
+  if (!theOutbound.IsValid()) return theOutbound.AddressMessage();
+  if (theOutbound.Path().empty()) return "No outbound: key 'path' of section [outbound] in orvex.cfg is not set";
+  return {};
+}
+
+}  // namespace
 
 int RunCommandLine(const char* line, std::ostream& out, std::ostream& err) {
-  std::string message;
+  std::string message = OutboundProblem();
+  if (!message.empty()) {
+    err << message << '\n';
+    return 1;
+  }
   WindowlessCommands windowless([&message](const char* text) { message = text; });
   char nodeLine[kNodeLineLength + 1];
   if (ExecuteCommand(line, nodeLine)) {

@@ -67,4 +67,12 @@ TEST_F(RunCommandLineTest, NeverOpensTheFileDialog) {
   EXPECT_FALSE(std::filesystem::exists(dir / "outb/139c0003.clo"));
 }
 
+TEST_F(RunCommandLineTest, SaysWhenNoOutboundIsConfigured) {
+  theOutbound.SetPath("");
+  std::ostringstream out, err;
+  EXPECT_EQ(RunCommandLine("poll crash 2:5020/3", out, err), 1);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(err.str(), "No outbound: key 'path' of section [outbound] in orvex.cfg is not set\n");
+}
+
 }  // namespace
