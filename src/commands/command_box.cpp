@@ -19,10 +19,10 @@ char CompletionText[kCompletionTextSize];
 
 namespace {
 
-constexpr ULONG kCommandBoxId = 110;
+constexpr ULONG kCommandBoxControl = 110;
 constexpr std::size_t kSelectedAddressSize = 132;
 
-HWND CommandBox() { return WinWindowFromID(MainDialogWindow, kCommandBoxId); }
+HWND CommandBox() { return WinWindowFromID(MainDialogWindow, kCommandBoxControl); }
 
 const char* const* CompletionGroup(int group) {
   const char* const* word = CompletionWords;

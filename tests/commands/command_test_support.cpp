@@ -21,8 +21,8 @@ void MainDialogOverOutbound::SetUp() {
   theOutbound.SetPath(Outbound().c_str());
   application = std::make_unique<Main>(0, nullptr);
   main = MainDialogWindow;
-  box = WinWindowFromID(main, kCommandBoxId);
-  list = WinWindowFromID(main, kOutboundListId);
+  box = WinWindowFromID(main, kBoxControl);
+  list = WinWindowFromID(main, kListControl);
   ASSERT_NE(box, NULLHANDLE);
   PmProcessEvents();  // the start-up rescan
 }

@@ -13,11 +13,11 @@
 #include "shell/orvex.h"
 #include "support/temp_dir.h"
 
-inline constexpr ULONG kOutboundListId = 101;
-inline constexpr ULONG kCommandBoxId = 110;
-
 class MainDialogOverOutbound : public testing::Test {
  protected:
+  static constexpr ULONG kListControl = 101;
+  static constexpr ULONG kBoxControl = 110;
+
   // Extra text for orvex.cfg (sections after the ones every test needs).
   virtual std::string ExtraConfig() const { return ""; }
   void SetUp() override;
