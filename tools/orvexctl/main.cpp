@@ -2,6 +2,7 @@
 //   orvexctl outbound       one node line per node
 //   orvexctl node ADDRESS   one item line per item of that node
 //   orvexctl nodelist ADDRESS  the node's nodelist entry as the browser shows it
+//   orvexctl run "LINE"     executes one command line (poll, send, get) as the command box does
 // Exit status: 0 done, 1 the node has no items, 2 bad input or settings.
 #include <sys/stat.h>
 
@@ -13,6 +14,7 @@
 #include <iostream>
 
 #include "address/address.h"
+#include "commands/command_run.h"
 #include "nodelist/nodelist_command.h"
 #include "settings.h"
 #include "outbound/outbound.h"
@@ -24,7 +26,7 @@ constexpr int kNotFound = 1;
 constexpr int kBadInput = 2;
 
 int Usage() {
-  std::fprintf(stderr, "usage: orvexctl outbound\n       orvexctl node ADDRESS\n       orvexctl nodelist ADDRESS\n");
+  std::fprintf(stderr, "usage: orvexctl outbound\n       orvexctl node ADDRESS\n       orvexctl nodelist ADDRESS\n       orvexctl run \"COMMAND LINE\"\n");
   return kBadInput;
 }
 
@@ -90,6 +92,7 @@ int ListNode(Out& out, const char* address) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "nodelist") == 0) return NodelistCommand(argv[2], std::cout, std::cerr);
+  if (argc == 3 && std::strcmp(argv[1], "run") == 0) return RunCommandLine(argv[2], std::cout, std::cerr);
   bool listAll = argc == 2 && std::strcmp(argv[1], "outbound") == 0;
   bool listNode = argc == 3 && std::strcmp(argv[1], "node") == 0;
   if (!listAll && !listNode) return Usage();
