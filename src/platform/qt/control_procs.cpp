@@ -124,7 +124,16 @@ MRESULT ListMessage(Window* w, QListWidget* list, ULONG msg, MPARAM mp1, MPARAM 
     case LM_DELETEITEM: {
       int row = static_cast<SHORT>(SHORT1FROMMP(mp1));
       if (row < 0 || row >= count) return count;
-      delete list->takeItem(row);
+      // The other items keep their selection; Qt would select a neighbour of a deleted
+      // selected item, the old list selects nothing in its place.
+      QList<QListWidgetItem*> selected = list->selectedItems();
+      if (listBox) listBox->settingSelection = true;
+      QListWidgetItem* removed = list->takeItem(row);
+      list->clearSelection();
+      for (QListWidgetItem* item : selected)
+        if (item != removed) item->setSelected(true);
+      if (listBox) listBox->settingSelection = false;
+      delete removed;
       return list->count();
     }
     case LM_DELETEALL: list->clear(); return TRUE;
@@ -216,6 +225,11 @@ MRESULT ListBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return TRUE;
   }
   if (msg >= LM_QUERYITEMCOUNT && msg <= LM_DELETEALL) return ListMessage(w, list, msg, mp1, mp2);
+  if (msg == WM_PAINT) {
+    // The list's own painting: its items, owner-drawn ones through WM_DRAWITEM.
+    list->DefaultPaint();
+    return 0;
+  }
   return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
