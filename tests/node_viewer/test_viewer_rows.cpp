@@ -110,10 +110,13 @@ TEST_F(ViewerRows, TheWhatTextIsDrawnInItsFlavoursColourAndTheSelectionAcrossThe
     // Rows no outbound gives, drawn all the same: no flavour, and a character that is none.
     WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP("/x/none,1,0none,-"));
     WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP("/x/odd,1,?odd,-"));
+    // Linux paths are long: the fields after one still get their cells.
+    std::string longRow = "/srv/" + std::string(200, 'd') + "/long.txt,1,3send,leave";
+    WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(longRow.c_str()));
     // Tall enough for every row; the dialog keeps the template's height.
     SWP swp;
     WinQueryWindowPos(list, &swp);
-    WinSetWindowPos(list, NULLHANDLE, 0, 0, swp.cx, 8 * RowHeight() + 8, SWP_SIZE);
+    WinSetWindowPos(list, NULLHANDLE, 0, 0, swp.cx, 9 * RowHeight() + 8, SWP_SIZE);
     Select(1);
     PmProcessEvents();
     PmImage image = PmGrabWindow(list);
@@ -144,6 +147,7 @@ TEST_F(ViewerRows, TheWhatTextIsDrawnInItsFlavoursColourAndTheSelectionAcrossThe
     const Case cases[] = {
         {0, 0xFF0000, "5 immediate: red"}, {2, 0xFF0000, "1 direct: red"}, {3, 0x0000FF, "3 normal: blue"},
         {4, 0x000000, "4 hold: black"},   {6, 0x000000, "not a digit: the row's text colour"},
+        {7, 0x0000FF, "3 normal after a long path: blue"},
     };
     for (const Case& row : cases) {
       SCOPED_TRACE(row.what);
