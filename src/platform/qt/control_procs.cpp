@@ -225,11 +225,6 @@ MRESULT ListBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return TRUE;
   }
   if (msg >= LM_QUERYITEMCOUNT && msg <= LM_DELETEALL) return ListMessage(w, list, msg, mp1, mp2);
-  if (msg == WM_PAINT) {
-    // The list's own painting: its items, owner-drawn ones through WM_DRAWITEM.
-    list->DefaultPaint();
-    return 0;
-  }
   return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
@@ -310,7 +305,10 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM) {
                           },
                           [&] { return w->text; });
     case WM_PAINT:
+      // List boxes and entry fields paint their contents only through here.
       if (auto* custom = dynamic_cast<CustomWidget*>(w->widget.data())) custom->DefaultPaint();
+      if (auto* list = dynamic_cast<ListBox*>(w->widget.data())) list->DefaultPaint();
+      if (auto* edit = dynamic_cast<LineEdit*>(w->widget.data())) edit->DefaultPaint();
       return 0;
     default: return 0;
   }
