@@ -11,6 +11,8 @@ PFNWP previousFileHeaderProc = nullptr;
 
 namespace {
 
+static_assert(FileColumnWidths[0] + FileColumnWidths[1] + FileColumnWidths[2] + FileColumnWidths[3] == kViewerRowChars);
+
 constexpr std::string_view kFileHeaderText = "Filename,Size,4What,After";
 
 // The outbound list's flavour colours, by digit "0" to "5".
