@@ -2,6 +2,7 @@
 
 #include "outbound/node_viewer.h"
 #include "outbound/outbound.h"
+#include "outbound/outbound_list.h"
 #include "shell/message_table.h"
 #include "shell/window_helpers.h"
 
@@ -14,9 +15,6 @@ namespace {
 static_assert(FileColumnWidths[0] + FileColumnWidths[1] + FileColumnWidths[2] + FileColumnWidths[3] == kViewerRowChars);
 
 constexpr std::string_view kFileHeaderText = "Filename,Size,4What,After";
-
-// The outbound list's flavour colours, by digit "0" to "5".
-constexpr LONG kFlavourColours[] = {CLR_BACKGROUND, CLR_RED, CLR_PINK, CLR_BLUE, CLR_BLACK, CLR_RED};
 
 // The next cell of the row: as wide as its column, starting where the previous one ended.
 RECTL NextCell(const RECTL& previous, int column) {
@@ -67,11 +65,6 @@ std::string_view BaseName(std::string_view path) {
   return separator == std::string_view::npos ? path : path.substr(separator + 1);
 }
 
-LONG FlavourColour(char digit, LONG textColour) {
-  if (digit < '0' || digit > '5') return textColour;
-  return kFlavourColours[digit - '0'];
-}
-
 void DrawFileRow(HPS hps, RECTL* rect, std::string_view text, LONG foreground, LONG background) {
   RECTL cell = *rect;
   cell.xRight = cell.xLeft;
@@ -84,7 +77,7 @@ void DrawFileRow(HPS hps, RECTL* rect, std::string_view text, LONG foreground, L
 
   cell = NextCell(cell, 2);
   std::string_view what = NextRowField(text);
-  LONG whatColour = what.empty() ? foreground : FlavourColour(what.front(), foreground);
+  LONG whatColour = what.empty() ? foreground : FlavourColours(what.front(), foreground);
   if (!what.empty()) what.remove_prefix(1);
   DrawCell(hps, &cell, what, whatColour, background, DT_LEFT);
 

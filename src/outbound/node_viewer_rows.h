@@ -24,8 +24,6 @@ extern PFNWP previousFileHeaderProc;
 std::string_view NextRowField(std::string_view& text);
 // The part of a path after its last "/" or "\", or the whole path when it has neither.
 std::string_view BaseName(std::string_view path);
-// Text colour of a What cell by the flavour digit leading it; textColour for any other character.
-LONG FlavourColour(char digit, LONG textColour);
 
 // Draws the row's cells from the rectangle's left edge; the rectangle is left holding the last.
 void DrawFileRow(HPS hps, RECTL* rect, std::string_view text, LONG foreground, LONG background);

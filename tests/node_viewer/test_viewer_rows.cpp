@@ -11,6 +11,7 @@
 
 #include "outbound/node_viewer.h"
 #include "outbound/node_viewer_rows.h"
+#include "outbound/outbound_list.h"
 #include "pm/pm.h"
 #include "pm/testing.h"
 #include "viewer_fixture.h"
@@ -45,7 +46,7 @@ TEST(FlavourColour, FollowsTheOutboundListsTable) {
                         {' ', CLR_DARKGREEN},  {'/', CLR_DARKGREEN}};
   for (const Case& row : cases) {
     SCOPED_TRACE(row.digit);
-    EXPECT_EQ(FlavourColour(row.digit, CLR_DARKGREEN), row.colour);
+    EXPECT_EQ(FlavourColours(row.digit, CLR_DARKGREEN), row.colour);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,9 @@ TEST_F(OrvexctlTest, ListsNodesAndItems) {
 TEST_F(OrvexctlTest, RefusesBadInputWithAMessage) {
   dir.Write("orvex.cfg", "[outbound]\npath=" + (dir / "outb").string() + "\n");
   dir.Write("outb/readme", "");
+  const std::string usage =
+      "usage: orvexctl outbound\n       orvexctl node ADDRESS\n       orvexctl nodelist ADDRESS\n"
+      "       orvexctl run \"COMMAND LINE\"\n";
   struct Row {
     std::vector<std::string> arguments;
     int status;
@@ -68,9 +72,11 @@ TEST_F(OrvexctlTest, RefusesBadInputWithAMessage) {
       {{"node", "2:5020/3"}, 1, "2:5020/3 not found in outbound\n"},
       {{"node", "2:5020"}, 2, "2:5020 - is not valid address\n"},
       {{"node", "3:1/1@othernet"}, 2, "3:1/1@othernet - is not valid address\n"},
-      {{}, 2, "usage: orvexctl outbound\n       orvexctl node ADDRESS\n"},
-      {{"node"}, 2, "usage: orvexctl outbound\n       orvexctl node ADDRESS\n"},
-      {{"nodes", "2:5020/2"}, 2, "usage: orvexctl outbound\n       orvexctl node ADDRESS\n"},
+      {{}, 2, usage},
+      {{"node"}, 2, usage},
+      {{"nodes", "2:5020/2"}, 2, usage},
+      {{"nodelist", "2:5020"}, 2, "2:5020 - is not valid address\n"},
+      {{"run", "fetch crash 2:5020/2"}, 1, "fetch - is not valid command\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.err);
@@ -79,6 +85,19 @@ TEST_F(OrvexctlTest, RefusesBadInputWithAMessage) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, row.err);
   }
+}
+
+TEST_F(OrvexctlTest, RunQueuesACommandAndNodelistLooksUp) {
+  dir.Write("orvex.cfg", "[outbound]\npath=" + (dir / "outb").string() + "\n[nodelist]\npath=" + (dir / "nl").string() + "\n");
+  std::filesystem::create_directories(dir / "outb");
+  dir.Write("nl/NODELIST.001", ";A test list\r\nZone,2,Gate,Here,Zed_Sysop,-Unpublished-,300,CM\r\nHost,5020,Net,Moscow,Host_Sysop,-Unpublished-,300\r\n,2,Uplink_BBS,Moscow,Olga_Petrova,7-495-1234567,9600,CM\r\n");
+  Result run = Run({"run", "poll crash 2:5020/2"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "2:5020/2,0,0,0,0m,P2,M ,X ,A ,R \n");
+  EXPECT_EQ(dir.Read("outb/139c0002.clo"), "");
+  Result entry = Run({"nodelist", "2:5020/2"});
+  EXPECT_EQ(entry.status, 0) << entry.err;
+  EXPECT_NE(entry.out.find("Olga Petrova"), std::string::npos) << entry.out;
 }
 
 TEST_F(OrvexctlTest, RefusesUnusableSettings) {
