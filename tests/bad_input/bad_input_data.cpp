@@ -4,6 +4,8 @@
 #include <random>
 #include <sstream>
 
+#include "outbound/pm_out.h"
+
 namespace fs = std::filesystem;
 
 std::string RandomBytes(std::size_t size, unsigned seed) {
@@ -24,6 +26,12 @@ void WriteTwoNodes(const TempDir& dir) {
 std::string GoodSettings(const TempDir& dir) {
   return "[outbound]\npath=" + (dir / "outb").string() + "\n[mailer]\nrescan_flag=" + (dir / "rescan.flag").string() +
          "\n[log]\nquantity=0\n";
+}
+
+void EnterProgramDirectory(TempDir& dir) {
+  dir.Write("orvex.cfg", GoodSettings(dir));
+  dir.Enter();
+  theOutbound.SetPath((dir / "outb").c_str());
 }
 
 std::map<std::string, std::string> TreeSnapshot(const fs::path& root) {

@@ -18,6 +18,9 @@ void WriteTwoNodes(const TempDir& dir);
 
 // Settings of a program that works on dir/outb and touches a flag file of the test's own.
 std::string GoodSettings(const TempDir& dir);
+// Writes those settings, makes dir the current directory and points theOutbound, which read its
+// path when this process started, at dir/outb.
+void EnterProgramDirectory(TempDir& dir);
 
 // Every entry under root: relative path to its content (regular files), "-> target" (symbolic
 // links), "<dir>" or "<special>". Never opens anything but regular files.

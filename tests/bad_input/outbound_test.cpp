@@ -31,16 +31,6 @@ std::string Replaced(std::string text, const std::string& placeholder, const std
 
 std::string AddressOf(const std::string& line) { return line.substr(0, line.find(',')); }
 
-// The program on dir/outb, its settings in dir.
-class BadOutbound : public testing::Test {
- protected:
-  void Use(const TempDir& dir) {
-    dir.Write("orvex.cfg", GoodSettings(dir));
-    const_cast<TempDir&>(dir).Enter();
-    theOutbound.SetPath((dir / "outb").c_str());
-  }
-};
-
 struct Row {
   const char* what;
   void (*make)(const TempDir& dir);
@@ -109,7 +99,7 @@ const Row kRows[] = {
      "", {"2:5020/1", "2:5020/2"}},
 };
 
-TEST_F(BadOutbound, RescanSaysWhatItCannotReadListsSaneLinesAndChangesNothing) {
+TEST(BadOutbound, RescanSaysWhatItCannotReadListsSaneLinesAndChangesNothing) {
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.what);
     if (row.needsPermissions && geteuid() == 0) {
@@ -118,7 +108,7 @@ TEST_F(BadOutbound, RescanSaysWhatItCannotReadListsSaneLinesAndChangesNothing) {
     }
     TempDir dir;
     row.make(dir);
-    Use(dir);
+    EnterProgramDirectory(dir);
     auto before = TreeSnapshot(dir.Path());
 
     RunningProgram program;
@@ -160,7 +150,7 @@ TEST_F(BadOutbound, RescanSaysWhatItCannotReadListsSaneLinesAndChangesNothing) {
 
 // A flow file's lines that cannot be read as paths are kept, byte for byte, when the operator
 // moves another line of the same file to another flavour.
-TEST_F(BadOutbound, WritingANodeKeepsTheLinesItCannotRead) {
+TEST(BadOutbound, WritingANodeKeepsTheLinesItCannotRead) {
   struct WriteRow {
     const char* what;
     std::string unreadable;  // lines that come before the good one

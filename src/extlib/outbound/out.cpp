@@ -151,7 +151,7 @@ int Out::Rescan() {
   rescanError_ = 0;
   if (path_.empty() || fido::ownAddress.zone == 0) return 1;
   nodes_ = Scan(path_, fido::ownAddress.zone).Run(rescanError_);
-  return rescanError_ == 0;
+  return 1;
 }
 
 int Out::GetNode(OutNode& node) const {

@@ -26,8 +26,8 @@ class Out : public OutIterator {
   const std::string& Path() const { return path_; }
   void SetPath(const char* path);
 
-  // Re-reads the whole outbound: every node with an item, ordered by address. Zero when the
-  // own zone's directory could not be read (RescanError says why); the other zones are read.
+  // Re-reads the whole outbound: every node with an item, ordered by address. A directory
+  // that cannot be read holds no nodes; RescanError tells the own zone's apart.
   int Rescan();
   // errno of the last Rescan's failure to read the own zone's directory, 0 when it was read or
   // is merely missing beside directories of other zones (binkd makes them as it needs them).
