@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release, runs every benchmark program and prints one table (Markdown):
 # each measurement beside the one it is compared with, both from the same run, and their ratio.
-# Arguments go to every benchmark program (for example --benchmark_min_time=2).
+# Every benchmark runs three times and the median counts, which steadies the numbers on a busy
+# machine. Arguments go to every benchmark program after these (--benchmark_repetitions=5, ...).
 # ORVEX_BENCH_BUILD_DIR names the build directory (default build-release).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +17,8 @@ results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
 for target in "${targets[@]}"; do
   echo "running $target ..." >&2
-  if ! "$build/bench/$target" --benchmark_out="$results/$target.json" --benchmark_out_format=json "$@" \
+  if ! "$build/bench/$target" --benchmark_out="$results/$target.json" --benchmark_out_format=json \
+      --benchmark_repetitions=3 --benchmark_report_aggregates_only=true "$@" \
       >"$results/$target.log" 2>&1; then
     cat "$results/$target.log" >&2
     exit 1
@@ -47,18 +49,22 @@ function plain(name) {
   gsub(/\/(min_time:[0-9.]+|manual_time|real_time|iterations:[0-9]+|repeats:[0-9]+)/, "", name)
   return name
 }
+# A run of its own, or the median of repeated runs; the other aggregates are left out.
 function keep() {
+  if (aggregate != "" && aggregate != "median") name = ""
+  sub(/_median$/, "", name)
   if (name != "" && !failed) {
     time[name] = seconds(realTime, unit)
     if (itemsPerSecond != "") perSecond[name] = itemsPerSecond
   }
-  name = ""; failed = 0; itemsPerSecond = ""
+  name = ""; failed = 0; itemsPerSecond = ""; aggregate = ""
 }
 /"date":/ && date == "" { date = $2; gsub(/[",]/, "", date) }
 /"num_cpus":/ && cpus == "" { cpus = $2; gsub(/,/, "", cpus) }
 /"mhz_per_cpu":/ && mhz == "" { mhz = $2; gsub(/,/, "", mhz) }
 /"load_avg":/ && load == "" { load = $0; sub(/.*\[/, "", load); sub(/,.*/, "", load) }
 /"name":/ { keep(); name = $0; sub(/^[^:]*: *"/, "", name); sub(/",?$/, "", name); name = plain(name) }
+/"aggregate_name":/ { aggregate = $2; gsub(/[",]/, "", aggregate) }
 /"real_time":/ { realTime = $2; gsub(/,/, "", realTime) }
 /"time_unit":/ { unit = $2; gsub(/[",]/, "", unit) }
 /"items_per_second":/ { itemsPerSecond = $2; gsub(/,/, "", itemsPerSecond) }
