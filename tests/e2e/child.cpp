@@ -124,6 +124,8 @@ RunResult Run(const std::vector<std::string>& argv, const std::vector<std::strin
     SpawnSetup setup;
     posix_spawn_file_actions_addopen(setup.Actions(), 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(setup.Actions(), fds[1], 1);
+    // xdotool reports windows that vanish while it searches; that is no answer.
+    posix_spawn_file_actions_addopen(setup.Actions(), 2, "/dev/null", O_WRONLY, 0);
     pid = setup.Spawn(argv, env);
   }
   close(fds[1]);

@@ -43,7 +43,7 @@ struct RunResult {
   std::string out;    // stdout
 };
 
-// Runs a program to its end, at most `limit`, with its stdout captured.
+// Runs a program to its end, at most `limit`, with its stdout captured (stderr is dropped).
 RunResult Run(const std::vector<std::string>& argv, const std::vector<std::string>& env,
               std::chrono::milliseconds limit = std::chrono::seconds(20));
 

@@ -124,7 +124,8 @@ class DemoSession : public testing::Test {
     std::vector<std::string> env = {
         "ORVEX_DEMO_PORT=" + std::to_string(FreePort()), "ORVEX_DEMO_UPLINK_PORT=" + std::to_string(FreePort()),
         "ORVEX_DEMO_SILENT_PORT=" + std::to_string(FreePort()), std::string("ORVEX_DEMO_NODELIST_TOOL=") + DEMO_NODELIST_TOOL};
-    e2e::RunResult made = e2e::Run({"bash", ORVEX_SOURCE_DIR "/scripts/make-demo.sh", demo_.string()}, env, 60s);
+    e2e::RunResult made =
+        e2e::Run({"bash", "-c", "exec bash \"$0\" \"$1\" 2>&1", ORVEX_SOURCE_DIR "/scripts/make-demo.sh", demo_.string()}, env, 60s);
     ASSERT_EQ(made.exitCode, 0) << made.out;
   }
 
@@ -246,9 +247,10 @@ TEST_F(DemoSession, OperatorPollsReflavoursAndRestarts) {
   bool found = false;
   for (int line = 0; line < 12 && !found; ++line) {
     ASSERT_TRUE(desktop_.Key("v"));
-    ASSERT_TRUE(WaitFor([&] { return (viewer = desktop_.FindWindow("ORVEX: Outbound node viewer")).has_value() && AnyBusyMark(); }, 10s))
-        << "no viewer under a busy mark";
-    found = fs::exists(Outbound("139c0006.bsy"));
+    ASSERT_TRUE(WaitFor([&] { return (viewer = desktop_.FindWindow("ORVEX: Outbound node viewer")).has_value(); }, 10s))
+        << "no viewer";
+    // The mark is taken before the viewer shows; a line whose items are gone has none.
+    found = WaitFor([&] { return fs::exists(Outbound("139c0006.bsy")); }, 1s);
     if (found) break;
     ASSERT_TRUE(desktop_.Activate(*viewer));
     ASSERT_TRUE(desktop_.Key("alt+c"));  // Cancel gives the busy mark back
