@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "No graphical session (DISPLAY is unset): run the demo under Xvfb with: xvfb-run -a -s '-screen 0 1280x800x24' scripts/run-demo.sh"
+  echo "No graphical session (DISPLAY is unset): run the demo on a virtual screen (Xvfb with openbox) with: scripts/demo/headless.sh"
   exit 1
 fi
 fresh=()
@@ -14,12 +14,12 @@ case "${1:-}" in
   *) echo "usage: scripts/run-demo.sh [--fresh]" >&2; exit 2 ;;
 esac
 
-# ORVEX_DEMO_BUILD_DIR: a build tree to use instead of ./build (nothing is installed or built
-# beyond the two programs the demo needs).
+# ORVEX_DEMO_BUILD_DIR: a build tree of this source to use instead of ./build. Only what the
+# demo needs is built: orvex, the nodelist generator and orvexctl.
 build=${ORVEX_DEMO_BUILD_DIR:-$root/build}
 scripts/install-deps.sh
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)" --target orvex make_demo_nodelist
+cmake --build "$build" -j "$(nproc)" --target orvex make_demo_nodelist orvexctl
 demo="$root/demo"
 ORVEX_DEMO_NODELIST_TOOL="$build/tools/make_demo_nodelist" scripts/make-demo.sh "${fresh[@]}" "$demo"
 exec scripts/demo/run.sh "$build/src/orvex" "$demo"
