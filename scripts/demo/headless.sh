@@ -9,10 +9,13 @@ command -v Xvfb >/dev/null && command -v openbox >/dev/null || scripts/install-d
 
 pids=()
 number=$(mktemp)
+# The demo first (it stops its own programs), then the window manager, then the server.
 cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill -TERM "${pids[i]}" 2>/dev/null || true
+    wait "${pids[i]}" 2>/dev/null || true
+  done
   rm -f "$number"
 }
 trap cleanup EXIT
@@ -34,4 +37,9 @@ Virtual screen $DISPLAY (1280x800). From another terminal:
   look at it:     DISPLAY=$DISPLAY import -window root demo.png
   queue a poll:   (cd demo && $build/tools/orvexctl/orvexctl run 'poll crash 2:5020/2')
 TEXT
-scripts/run-demo.sh "$@"
+# In the background, so that a signal to this script is handled at once.
+scripts/run-demo.sh "$@" &
+pids+=($!)
+status=0
+wait "${pids[-1]}" || status=$?
+exit "$status"

@@ -8,11 +8,21 @@ orvex=${1:?usage: run.sh ORVEX-PROGRAM DEMO-DIR}
 demo=$(cd "${2:?usage: run.sh ORVEX-PROGRAM DEMO-DIR}" && pwd)
 binkd=$(command -v binkd || echo /usr/sbin/binkd)
 
+# One run per demo directory: a second would take the first one's binkd for left-overs.
+running=$demo/run.pid
+other=$(cat "$running" 2>/dev/null) || true
+if [ -n "$other" ] && tr '\0' ' ' < "/proc/$other/cmdline" 2>/dev/null | grep -q 'demo/run\.sh'; then
+  echo "demo: already running in $demo (process $other); close its \"ORVEX: Main\" first" >&2
+  exit 1
+fi
+echo $$ > "$running"
+
 pids=()
 cleanup() {
   local pid
   for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -f "$running"
 }
 trap cleanup EXIT
 trap 'exit 130' INT
@@ -97,7 +107,8 @@ ORVEX demo in $demo
 Type into the command box of "ORVEX: Main" (below the list), then Enter:
   poll crash 2:5020/2
   send normal 2:5020/2 files/Hello-Uplink.TXT
-Select a node's line and press v to open its items. Closing "ORVEX: Main" ends the demo.
+Select a node's line and press v to open its items. ORVEX rescans the outbound every minute.
+Closing "ORVEX: Main" ends the demo and stops both binkd.
 TEXT
 
 wait "$orvex_pid" || true
