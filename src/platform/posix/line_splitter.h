@@ -1,0 +1,37 @@
+// The per-handle buffer of a pipe: takes the bytes of a stream as they come and hands them out
+// one line at a time (with its line feed), a longer line in pieces of the caller's size. What is
+// left of a cut line when only its line end remains is no line of its own.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+class LineSplitter {
+ public:
+  // The largest piece handed out at once; the buffer holds several, so a read always has room.
+  static constexpr int kMaxPiece = 4096;
+
+  LineSplitter();
+
+  // Room at the end for the next read (never empty while Take gives nothing), then how much
+  // of it the read filled.
+  char* Space(std::size_t* room);
+  void Commit(std::size_t count);
+
+  // The next line or piece, at most max bytes; 0 when more data is needed. atEnd: no more data
+  // will follow, so an unfinished last line is handed out as it is.
+  int Take(char* out, int max, bool atEnd);
+
+  std::size_t Pending() const { return end_ - begin_; }
+  void Clear();
+
+ private:
+  // After a cut piece: drops a line end that is all that remains of the line; false while a
+  // lone carriage return waits for the byte after it.
+  bool DropCutLineEnd(bool atEnd);
+
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  bool cutLine_ = false;
+};
