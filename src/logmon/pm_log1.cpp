@@ -22,6 +22,7 @@ std::atomic<HWND> logWindows[kLogTableSize];
 SHORT lastWidth[kLogTableSize];
 SHORT lastHeight[kLogTableSize];
 int logQuantity = 0;
+char quantityNotice[80];
 char connectText[80];
 
 #pragma pack(push, 2)
@@ -133,12 +134,16 @@ int LogQuantity() {
   if (logQuantity != 0) return logQuantity;
   int quantity = CfgSection("Log", "orvex.cfg").GetInt("quantity", 1);
   if (quantity >= kLogTableSize) {
-    ShowStatus(MainDialogWindow, "Log quantity %d is too large: %d log windows", quantity, kLogTableSize - 1);
+    std::snprintf(quantityNotice, sizeof quantityNotice, "Log quantity %d is too large: %d log windows", quantity,
+                  kLogTableSize - 1);
+    ShowStatus(MainDialogWindow, "%s", quantityNotice);
     quantity = kLogTableSize - 1;
   }
   logQuantity = quantity;
   return logQuantity;
 }
+
+const char* LogQuantityNotice() { return quantityNotice; }
 
 void SetLogWindow(int log_num, HWND window) {
   if (Usable(log_num)) logWindows[log_num].store(window);
@@ -177,5 +182,6 @@ const char* ConnectText() {
 
 void ForgetLogSettings() {
   logQuantity = 0;
+  quantityNotice[0] = '\0';
   connectText[0] = '\0';
 }

@@ -19,6 +19,9 @@ inline constexpr LONG kLogMinHeight = 208;
 // Section "Log", key "quantity", default 1; 20 or more opens 19 windows and says so in the main
 // dialog's status line.
 int LogQuantity();
+// What LogQuantity said about a quantity of 20 or more, or "": for the main dialog to show again
+// once its start-up texts are done.
+const char* LogQuantityNotice();
 // Log numbers outside 1..19 are ignored (Set) or have no window (Get).
 void SetLogWindow(int log_num, HWND window);
 HWND GetLogWindow(int log_num);
