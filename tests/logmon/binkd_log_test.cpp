@@ -1,0 +1,69 @@
+// A log window on the log of a real binkd: the lines of a session between two binkd on
+// loopback appear while it runs, and the analyser reacts to the end of the session.
+#include <algorithm>
+#include <fstream>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "binkd_loopback.h"
+#include "log_fixture.h"
+#include "logmon/pm_log1.h"
+#include "logmon/pm_log3.h"
+#include "logmon/pm_log4.h"
+#include "pm/testing.h"
+
+namespace {
+
+using BinkdLogTest = LogWindowTest;
+
+bool Shows(HWND list, const std::string& text) {
+  std::vector<std::string> lines = Lines(list);
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
+}
+
+TEST_F(BinkdLogTest, ALogWindowOnBinkdsLogShowsTheSessionLive) {
+  if (!BinkdNode::Available()) GTEST_SKIP() << "binkd is not installed";
+  BinkdNode a(dir / "a", "2:5020/1");
+  BinkdNode b(dir / "b", "2:5020/2");
+  a.AddNode(b);
+  b.AddNode(a);
+  std::ofstream(dir / "a/files/hello.txt") << "hello from A\n";
+  // 5020 = 0x139c: crash flow file of 2:5020/2, the file deleted once sent.
+  std::ofstream(a.Outbound() / "139c0002.clo") << "^" << (dir / "a/files/hello.txt").string() << "\n";
+
+  std::mutex tonesMutex;
+  std::vector<std::pair<ULONG, ULONG>> tones;
+  PmSetToneSink([&](ULONG frequency, ULONG duration) {
+    std::lock_guard lock(tonesMutex);
+    tones.emplace_back(frequency, duration);
+  });
+  WriteConfig("[log]\npipe1=" + a.Log().string() +
+              "\n[pipe analyser]\nDone (to 2:5020/2@fidonet, OK=melody(sent)\n[melodies]\nsent=880 50\n");
+  // Until binkd writes its log there is nothing to follow: the reader tries again soon.
+  SetPipeRetryPace(100);
+  HWND window = Open(1);
+  HWND list = List(window);
+
+  ASSERT_TRUE(b.Start());
+  ASSERT_TRUE(a.Start());
+  ASSERT_TRUE(PumpUntil([&] { return Shows(list, "call to 2:5020/2@fidonet"); }, 30000)) << Text(Status(window));
+  EXPECT_EQ(Text(Status(window)), "Pipe opened successfully");
+  ASSERT_TRUE(PumpUntil([&] { return Shows(list, "done (to 2:5020/2@fidonet, OK"); }, 30000));
+  EXPECT_TRUE(Shows(list, "sent: " + (dir / "a/files/hello.txt").string()));
+  EXPECT_TRUE(std::filesystem::exists(b.Inbound() / "hello.txt"));
+
+  // Each line as binkd wrote it, without its mark: "16 Dec 15:27:13 [pid] text".
+  const std::regex shown(R"(\d\d [A-Z][a-z]{2} \d\d:\d\d:\d\d \[\d+\] .+)");
+  for (const std::string& line : Lines(list)) {
+    if (line.empty()) continue;  // binkd starts each process's lines with an empty one
+    EXPECT_TRUE(std::regex_match(line, shown)) << line;
+  }
+  ASSERT_TRUE(PumpUntil([] { return RunningReactions() == 0; }));
+  std::lock_guard lock(tonesMutex);
+  EXPECT_EQ(tones, (std::vector<std::pair<ULONG, ULONG>>{{880, 50}}));
+}
+
+}  // namespace
