@@ -2,8 +2,8 @@
 // loopback appear while it runs, and the analyser reacts to the end of the session.
 #include <algorithm>
 #include <fstream>
+#include <cstdio>
 #include <mutex>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +22,16 @@ using BinkdLogTest = LogWindowTest;
 bool Shows(HWND list, const std::string& text) {
   std::vector<std::string> lines = Lines(list);
   return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
+}
+
+// "16 Dec 15:27:13 [12777] text": a binkd line without its mark.
+bool LooksLikeBinkdLine(const std::string& line) {
+  int day = 0, hours = 0, minutes = 0, seconds = 0, used = 0;
+  unsigned pid = 0;
+  char month[4] = {};
+  return std::sscanf(line.c_str(), "%2d %3[A-Za-z] %2d:%2d:%2d [%u] %n", &day, month, &hours, &minutes, &seconds, &pid,
+                     &used) == 6 &&
+         used > 0 && static_cast<std::size_t>(used) < line.size();
 }
 
 TEST_F(BinkdLogTest, ALogWindowOnBinkdsLogShowsTheSessionLive) {
@@ -46,20 +56,23 @@ TEST_F(BinkdLogTest, ALogWindowOnBinkdsLogShowsTheSessionLive) {
   SetPipeRetryPace(100);
   HWND window = Open(1);
   HWND list = List(window);
+  // A log that is there at the first open is followed from its end; this one comes later and
+  // is read from its start.
+  ASSERT_TRUE(PumpUntil([&] { return Text(Status(window)).starts_with("Can't open pipe"); }));
 
   ASSERT_TRUE(b.Start());
   ASSERT_TRUE(a.Start());
-  ASSERT_TRUE(PumpUntil([&] { return Shows(list, "call to 2:5020/2@fidonet"); }, 30000)) << Text(Status(window));
+  ASSERT_TRUE(PumpUntil([&] { return Shows(list, "call to 2:5020/2@fidonet"); }, 30000))
+      << Text(Status(window)) << "\n" << dir.Read("a/binkd.log") << dir.Read("a/console.txt");
   EXPECT_EQ(Text(Status(window)), "Pipe opened successfully");
   ASSERT_TRUE(PumpUntil([&] { return Shows(list, "done (to 2:5020/2@fidonet, OK"); }, 30000));
   EXPECT_TRUE(Shows(list, "sent: " + (dir / "a/files/hello.txt").string()));
   EXPECT_TRUE(std::filesystem::exists(b.Inbound() / "hello.txt"));
 
   // Each line as binkd wrote it, without its mark: "16 Dec 15:27:13 [pid] text".
-  const std::regex shown(R"(\d\d [A-Z][a-z]{2} \d\d:\d\d:\d\d \[\d+\] .+)");
   for (const std::string& line : Lines(list)) {
     if (line.empty()) continue;  // binkd starts each process's lines with an empty one
-    EXPECT_TRUE(std::regex_match(line, shown)) << line;
+    EXPECT_TRUE(LooksLikeBinkdLine(line)) << line;
   }
   ASSERT_TRUE(PumpUntil([] { return RunningReactions() == 0; }));
   std::lock_guard lock(tonesMutex);
