@@ -86,7 +86,7 @@ bool LoadedList::Fill(NodeKey key, NodeInfo& info) const {
   FillNodeInfo(line, entry);
   entry.cost = extras_.CostOf(line.phone);
   std::string_view password = extras_.PasswordOf(key).substr(0, sizeof entry.password - 1);
-  std::memcpy(entry.password, password.data(), password.size());
+  password.copy(entry.password, password.size());
   info = entry;
   return true;
 }
