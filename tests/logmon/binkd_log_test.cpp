@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "binkd_loopback.h"
 #include "log_fixture.h"
 #include "logmon/pm_log1.h"
 #include "logmon/pm_log3.h"
 #include "logmon/pm_log4.h"
 #include "pm/testing.h"
+#include "support/binkd_pair.h"
 
 namespace {
 
@@ -35,14 +35,14 @@ bool LooksLikeBinkdLine(const std::string& line) {
 }
 
 TEST_F(BinkdLogTest, ALogWindowOnBinkdsLogShowsTheSessionLive) {
-  if (!BinkdNode::Available()) GTEST_SKIP() << "binkd is not installed";
-  BinkdNode a(dir / "a", "2:5020/1");
-  BinkdNode b(dir / "b", "2:5020/2");
-  a.AddNode(b);
-  b.AddNode(a);
-  std::ofstream(dir / "a/files/hello.txt") << "hello from A\n";
+  if (!binkd_test::Available()) GTEST_SKIP() << "binkd is not installed";
+  binkd_test::BinkdPair pair(dir.Path());
+  binkd_test::Binkd& a = pair.a;
+  binkd_test::Binkd& b = pair.b;
+  const std::filesystem::path hello = a.Files() / "hello.txt";
+  std::ofstream(hello) << "hello from A\n";
   // 5020 = 0x139c: crash flow file of 2:5020/2, the file deleted once sent.
-  std::ofstream(a.Outbound() / "139c0002.clo") << "^" << (dir / "a/files/hello.txt").string() << "\n";
+  std::ofstream(a.Outbound() / "139c0002.clo") << "^" << hello.string() << "\n";
 
   std::mutex tonesMutex;
   std::vector<std::pair<ULONG, ULONG>> tones;
@@ -50,7 +50,7 @@ TEST_F(BinkdLogTest, ALogWindowOnBinkdsLogShowsTheSessionLive) {
     std::lock_guard lock(tonesMutex);
     tones.emplace_back(frequency, duration);
   });
-  WriteConfig("[log]\npipe1=" + a.Log().string() +
+  WriteConfig("[log]\npipe1=" + (a.Root() / "binkd.log").string() +
               "\n[pipe analyser]\nDone (to 2:5020/2@fidonet, OK=melody(sent)\n[melodies]\nsent=880 50\n");
   // Until binkd writes its log there is nothing to follow: the reader tries again soon.
   SetPipeRetryPace(100);
@@ -63,10 +63,10 @@ TEST_F(BinkdLogTest, ALogWindowOnBinkdsLogShowsTheSessionLive) {
   ASSERT_TRUE(b.Start());
   ASSERT_TRUE(a.Start());
   ASSERT_TRUE(PumpUntil([&] { return Shows(list, "call to 2:5020/2@fidonet"); }, 30000))
-      << Text(Status(window)) << "\n" << dir.Read("a/binkd.log") << dir.Read("a/console.txt");
+      << Text(Status(window)) << "\n" << a.Log();
   EXPECT_EQ(Text(Status(window)), "Pipe opened successfully");
   ASSERT_TRUE(PumpUntil([&] { return Shows(list, "done (to 2:5020/2@fidonet, OK"); }, 30000));
-  EXPECT_TRUE(Shows(list, "sent: " + (dir / "a/files/hello.txt").string()));
+  EXPECT_TRUE(Shows(list, "sent: " + hello.string()));
   EXPECT_TRUE(std::filesystem::exists(b.Inbound() / "hello.txt"));
 
   // Each line as binkd wrote it, without its mark: "16 Dec 15:27:13 [pid] text".
