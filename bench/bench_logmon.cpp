@@ -1,6 +1,8 @@
 // Lines per second from a FIFO into a log window (offscreen), through the reader thread, the
 // line rule, the follow rule and the pipe analyser: with no patterns and with 100 that a binkd
-// log never holds, so every line is tested against all of them.
+// log never holds, so every line is tested against all of them. Beside it, where the time goes:
+// appending on the window thread alone (the list's own work), and one message sent across
+// threads (each line takes four).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
