@@ -250,7 +250,7 @@ TEST_F(DemoSession, OperatorPollsReflavoursAndRestarts) {
     ASSERT_TRUE(WaitFor([&] { return (viewer = desktop_.FindWindow("ORVEX: Outbound node viewer")).has_value(); }, 10s))
         << "no viewer";
     // The mark is taken before the viewer shows; a line whose items are gone has none.
-    found = WaitFor([&] { return fs::exists(Outbound("139c0006.bsy")); }, 1s);
+    found = WaitFor([&] { return AnyBusyMark(); }, 1s) && fs::exists(Outbound("139c0006.bsy"));
     if (found) break;
     ASSERT_TRUE(desktop_.Activate(*viewer));
     ASSERT_TRUE(desktop_.Key("alt+c"));  // Cancel gives the busy mark back
