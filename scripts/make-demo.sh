@@ -184,8 +184,13 @@ if [ ! -f "$demo/nodelist/DEMO.PNT" ]; then
 fi
 
 # ---------------------------------------------------------------------------------------------
-# Little-endian 16-bit value as two bytes.
-le16() { printf "\\$(printf %03o $(($1 & 255)))\\$(printf %03o $(($1 >> 8 & 255)))"; }
+# Little-endian 16-bit value as two bytes (printf -v: no subshell per byte, packets stay quick).
+le16() {
+  local low high
+  printf -v low '\\x%02x' $(($1 & 255))
+  printf -v high '\\x%02x' $(($1 >> 8 & 255))
+  printf "$low$high"
+}
 
 # An FTS-0001 type 2 packet holding one netmail message.
 # packet FILE FROMZONE FROMNET FROMNODE TOZONE TONET TONODE TOUSER SUBJECT TEXT
