@@ -4,7 +4,7 @@
 # also on Ctrl-C.
 #   scripts/demo/run.sh ORVEX-PROGRAM DEMO-DIR
 set -euo pipefail
-orvex=${1:?usage: run.sh ORVEX-PROGRAM DEMO-DIR}
+orvex=$(realpath "${1:?usage: run.sh ORVEX-PROGRAM DEMO-DIR}")
 demo=$(cd "${2:?usage: run.sh ORVEX-PROGRAM DEMO-DIR}" && pwd)
 binkd=$(command -v binkd || echo /usr/sbin/binkd)
 
@@ -90,15 +90,6 @@ fi
 start_binkd "$demo/uplink" "the uplink 2:5020/2"
 start_binkd "$demo/binkd" "our node 2:5020/9999"
 
-# Log windows open minimised; on a desktop without a task bar they could not be found, so the
-# demo brings them up once (the system menu's "Show all" does the same), the main dialog last.
-if [ -n "${DISPLAY:-}" ] && command -v xdotool >/dev/null; then
-  for title in 'ORVEX: Pipe1' 'ORVEX: Pipe2' 'ORVEX: Main'; do
-    window=$(xdotool search --name "^$title\$" 2>/dev/null | head -n 1) || true
-    [ -n "$window" ] && timeout 5 xdotool windowactivate --sync "$window" 2>/dev/null || true
-  done
-fi
-
 cat <<TEXT
 ORVEX demo in $demo
   our node 2:5020/9999: binkd on 127.0.0.1:$(port_of "$demo/binkd"), log in "ORVEX: Pipe1"
@@ -110,5 +101,14 @@ Type into the command box of "ORVEX: Main" (below the list), then Enter:
 Select a node's line and press v to open its items. ORVEX rescans the outbound every minute.
 Closing "ORVEX: Main" ends the demo and stops both binkd.
 TEXT
+
+# Log windows open minimised; on a desktop without a task bar they could not be found, so the
+# demo brings them up once (the system menu's "Show all" does the same), the main dialog last.
+if [ -n "${DISPLAY:-}" ] && command -v xdotool >/dev/null; then
+  for title in 'ORVEX: Pipe1' 'ORVEX: Pipe2' 'ORVEX: Main'; do
+    window=$(xdotool search --name "^$title\$" 2>/dev/null | head -n 1) || true
+    [ -n "$window" ] && timeout 5 xdotool windowactivate --sync "$window" 2>/dev/null || true
+  done
+fi
 
 wait "$orvex_pid" || true
