@@ -90,8 +90,10 @@ void ShowWindowList(Window* frame) {
   menu->setAttribute(Qt::WA_DeleteOnClose);
   for (ULONG i = 0; i < count; ++i) {
     const SWENTRY& e = block->aswentry[i];
-    QAction* action = menu->addAction(QString::fromUtf8(e.swctl.szSwtitle).replace('&', QStringLiteral("&&")));
+    QString title = QString::fromUtf8(e.swctl.szSwtitle);
+    QAction* action = menu->addAction(QString(title).replace('&', QStringLiteral("&&")));
     action->setData(static_cast<uint>(e.hswitch));
+    action->setProperty("pm.text", QByteArray(e.swctl.szSwtitle));
   }
   QObject::connect(menu, &QMenu::triggered, [](QAction* action) { WinSwitchToProgram(action->data().toUInt()); });
   menu->popup(frame->widget->mapToGlobal(QPoint(0, 0)));

@@ -30,7 +30,7 @@ std::vector<std::string> PmOpenMenuItems() {
   QMenu* menu = OpenMenu();
   if (menu == nullptr) return items;
   for (QAction* action : menu->actions())
-    items.push_back(action->isSeparator() ? "" : action->property("pm.text").toString().toLatin1().toStdString());
+    items.push_back(action->isSeparator() ? "" : action->property("pm.text").toByteArray().toStdString());
   return items;
 }
 
@@ -39,7 +39,7 @@ bool PmChooseMenuItem(const std::string& text) {
   if (menu == nullptr) return false;
   for (QAction* action : menu->actions()) {
     if (action->isSeparator() || !action->isEnabled()) continue;
-    if (action->property("pm.text").toString().toLatin1().toStdString() != text) continue;
+    if (action->property("pm.text").toByteArray().toStdString() != text) continue;
     menu->setActiveAction(action);
     QTest::keyClick(menu, Qt::Key_Return);
     return true;

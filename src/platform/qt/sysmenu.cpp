@@ -59,7 +59,7 @@ void AddItems(QMenu* menu, HWND source, int depth) {
       action = menu->addAction(FromMnemonic(e.text.c_str()));
       action->setData(e.item.id | ((e.item.afStyle & MIS_SYSCOMMAND) ? kSysCommandBit : 0u));
     }
-    action->setProperty("pm.text", QString::fromLatin1(e.text.c_str()));
+    action->setProperty("pm.text", QByteArray(e.text.c_str()));
     action->setEnabled(!(e.item.afAttribute & kMenuItemDisabled));
   }
 }
