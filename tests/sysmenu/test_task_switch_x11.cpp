@@ -38,7 +38,10 @@ class Desktop {
   bool Start(std::string* why) {
     std::string xvfb = Find("Xvfb"), openbox = Find("openbox");
     xdotool_ = Find("xdotool");
-    if (xvfb.empty() || openbox.empty() || xdotool_.empty()) return Fail(why, "Xvfb, openbox or xdotool is not installed");
+    if (xvfb.empty() || openbox.empty() || xdotool_.empty()) {
+      missing_ = true;
+      return Fail(why, "Xvfb, openbox or xdotool is not installed");
+    }
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return Fail(why, "no pipe");
     ChildProcess::Options options;
@@ -59,7 +62,7 @@ class Desktop {
       childOptions.readOutput = true;
       windows_.push_back(std::make_unique<ChildProcess>(std::vector<std::string>{TASK_SWITCH_CHILD, "window", title}, childOptions));
       std::string id;
-      if (!windows_.back()->ReadLine(&id, 10s)) return Fail(why, "a plain X client did not start");
+      if (!windows_.back()->ReadLine(&id, 30s)) return Fail(why, "a plain X client did not start");
       if (!Until([&] { return ActiveName() == title; })) return Fail(why, std::string("no focus for ") + title);
       ids_.push_back(id);
     }
@@ -87,10 +90,12 @@ class Desktop {
   void Activate(int window) const { Xdotool({"windowactivate", "--sync", ids_[window]}); }
   const std::string& Id(int window) const { return ids_[window]; }
 
-  // Polls the X server (another process) until the condition holds or 10 s have passed.
+  bool Missing() const { return missing_; }
+
+  // Polls the X server (another process) until the condition holds or 30 s have passed.
   template <typename F>
   static bool Until(F condition) {
-    auto deadline = std::chrono::steady_clock::now() + 10s;
+    auto deadline = std::chrono::steady_clock::now() + 30s;
     while (!condition()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(50ms);
@@ -114,6 +119,7 @@ class Desktop {
     return !r.lines.empty() && r.lines.front().find("window id") != std::string::npos;
   }
 
+  bool missing_ = false;
   std::string xdotool_;
   std::string display_;
   std::unique_ptr<ChildProcess> server_;
@@ -127,6 +133,7 @@ class TaskSwitch : public testing::Test {
   static void SetUpTestSuite() {
     desktop = new Desktop;
     if (!desktop->Start(&why)) {
+      missing = desktop->Missing();
       delete desktop;
       desktop = nullptr;
     }
@@ -136,7 +143,8 @@ class TaskSwitch : public testing::Test {
     desktop = nullptr;
   }
   void SetUp() override {
-    if (desktop == nullptr) GTEST_SKIP() << why;
+    if (missing) GTEST_SKIP() << why;
+    ASSERT_NE(desktop, nullptr) << why;
   }
 
   // Runs the program's side with this orvex.cfg: its switch-list titles and its status line.
@@ -162,10 +170,12 @@ class TaskSwitch : public testing::Test {
 
   static Desktop* desktop;
   static std::string why;
+  static bool missing;
 };
 
 Desktop* TaskSwitch::desktop = nullptr;
 std::string TaskSwitch::why;
+bool TaskSwitch::missing = false;
 
 TEST_F(TaskSwitch, TheSwitchListHoldsTheDesktopsWindowsInTheOrderTheyCameUp) {
   Outcome outcome = ChooseMailer("[mailer]\ntaskname=binkd\n");
