@@ -5,7 +5,10 @@
 //                                    window with the window menu and the switch-list entry
 //                                    "ORVEX" prints the switch list ("entry: TITLE"), chooses
 //                                    "Ma~iler ..." from its system menu and prints its status
-//                                    line ("status: TEXT").
+//                                    line ("status: TEXT");
+//   task_switch_child move           the same window chooses "~Move" from its system menu,
+//                                    prints "moving", and once the window manager has moved
+//                                    it (by the keys the test sends) "moved DX DY".
 #include <xcb/xcb.h>
 
 #include <cstdio>
@@ -65,8 +68,31 @@ MRESULT WindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       RouteMenuCommand(hwnd, static_cast<SHORT>(SHORT1FROMMP(mp1)));
       commandDone = true;
       return 0;
+    case WM_SYSCOMMAND: {
+      MRESULT result = WinDefDlgProc(hwnd, msg, mp1, mp2);
+      commandDone = true;
+      return result;
+    }
     default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
   }
+}
+
+// The program's window with its switch-list entry, once the window manager has made it active.
+HWND OpenWindow() {
+  PmRegisterDialogTemplate(&kWindow);
+  HWND window = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, WindowProc, NULLHANDLE, kWindowTemplate, nullptr);
+  AddToSwitchList(window, "ORVEX");
+  if (!PmPumpUntil([&] { return WinQueryActiveWindow(HWND_DESKTOP) == window; }, 10000)) std::printf("not active\n");
+  return window;
+}
+
+bool Choose(HWND window, const char* item) {
+  PmClickSystemMenu(window);
+  if (!PmChooseMenuItem(item)) {
+    std::printf("no menu\n");
+    return false;
+  }
+  return PmPumpUntil([] { return commandDone; });
 }
 
 void PrintSwitchList() {
@@ -80,18 +106,9 @@ void PrintSwitchList() {
 int SwitchToTheMailer() {
   HAB hab = WinInitialize(0);
   HMQ hmq = WinCreateMsgQueue(hab, 0);
-  PmRegisterDialogTemplate(&kWindow);
-  HWND window = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, WindowProc, NULLHANDLE, kWindowTemplate, nullptr);
-  AddToSwitchList(window, "ORVEX");
-  // Once the window manager has given it the focus, it manages the window.
-  if (!PmPumpUntil([&] { return WinQueryActiveWindow(HWND_DESKTOP) == window; }, 10000)) std::printf("not active\n");
+  HWND window = OpenWindow();
   PrintSwitchList();
-  PmClickSystemMenu(window);
-  if (!PmChooseMenuItem("Ma~iler ...")) {
-    std::printf("no menu\n");
-    return 2;
-  }
-  PmPumpUntil([] { return commandDone; });
+  if (!Choose(window, "Ma~iler ...")) return 2;
   char status[kStatusTextSize];
   WinQueryWindowText(WinWindowFromID(window, kStatusLineId), sizeof status, status);
   std::printf("status: %s\n", status);
@@ -104,11 +121,30 @@ int SwitchToTheMailer() {
   return 0;
 }
 
+int Move() {
+  HAB hab = WinInitialize(0);
+  HMQ hmq = WinCreateMsgQueue(hab, 0);
+  HWND window = OpenWindow();
+  SWP before, after;
+  WinQueryWindowPos(window, &before);
+  if (!Choose(window, "~Move")) return 2;
+  std::printf("moving\n");
+  std::fflush(stdout);
+  PmPumpUntil([&] { return WinQueryWindowPos(window, &after) && after.x != before.x; }, 10000);
+  std::printf("moved %d %d\n", static_cast<int>(after.x - before.x), static_cast<int>(after.y - before.y));
+  std::fflush(stdout);
+  WinDestroyWindow(window);
+  WinDestroyMsgQueue(hmq);
+  WinTerminate(hab);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "window") == 0) return PlainWindow(argv[2]);
   if (argc == 2 && std::strcmp(argv[1], "switch") == 0) return SwitchToTheMailer();
-  std::fprintf(stderr, "usage: %s window TITLE | switch\n", argv[0]);
+  if (argc == 2 && std::strcmp(argv[1], "move") == 0) return Move();
+  std::fprintf(stderr, "usage: %s window TITLE | switch | move\n", argv[0]);
   return 64;
 }

@@ -200,6 +200,13 @@ TEST_F(FrameSystemMenu, AltSpaceAndAltMinusShowTheMenuWhereverTheFocusIs) {
   EXPECT_EQ(Text(entry), "");
 }
 
+TEST_F(FrameSystemMenu, OpenedFromTheKeyboardEnterChoosesTheFirstItem) {
+  PmPressKey(WinWindowFromID(frame, kEntryId), kKeySpace, kKeyAlt);
+  PmPressMenuKey(kKeyReturn);
+  ASSERT_TRUE(PmPumpUntil([] { return Got(WM_SYSCOMMAND, SC_RESTORE); }));
+  EXPECT_EQ(received.size(), 1u);
+}
+
 TEST_F(FrameSystemMenu, StandardItemsSendSysCommandsWhoseDefaultDoesWhatTheySay) {
   Choose("Mi~nimize");
   ASSERT_TRUE(PmPumpUntil([] { return Got(WM_SYSCOMMAND, SC_MINIMIZE); }));

@@ -1,10 +1,12 @@
 // Switching to the mailer's task on a real X server (Xvfb) under a real window manager
 // (openbox): the switch list holds the desktop's windows by their titles, the Mailer item of the
-// window menu activates the first whose title holds the configured name in any case.
+// window menu activates the first whose title holds the configured name in any case. And the
+// system menu's Move, which only a window manager can carry out there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -203,6 +205,22 @@ TEST_F(TaskSwitch, AnEmptyNameSwitchesToTheFirstEntry) {
   EXPECT_EQ(outcome.entries.front(), kEditorTitle);
   EXPECT_EQ(outcome.status, "");
   EXPECT_TRUE(Desktop::Until([] { return desktop->ActiveName() == kEditorTitle; })) << desktop->ActiveName();
+}
+
+TEST_F(TaskSwitch, MoveFromTheSystemMenuHandsTheWindowToTheWindowManagersKeyboardMove) {
+  ChildProcess::Options options = desktop->Env();
+  options.readOutput = true;
+  ChildProcess child({TASK_SWITCH_CHILD, "move"}, options);
+  std::string line;
+  ASSERT_TRUE(child.ReadLine(&line, 30s));
+  ASSERT_EQ(line, "moving");
+  desktop->Xdotool({"key", "Right", "Right", "Return"});
+  ASSERT_TRUE(child.ReadLine(&line, 30s));
+  int dx = 0, dy = 0;
+  ASSERT_EQ(std::sscanf(line.c_str(), "moved %d %d", &dx, &dy), 2) << line;
+  EXPECT_GT(dx, 0);
+  EXPECT_EQ(dy, 0);
+  EXPECT_EQ(child.Wait(30s), 0);
 }
 
 TEST_F(TaskSwitch, NoMatchingTitleShowsTheNameAsConfigured) {

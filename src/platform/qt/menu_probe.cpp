@@ -47,6 +47,8 @@ bool PmChooseMenuItem(const std::string& text) {
   return false;
 }
 
-void PmCloseOpenMenu() {
-  if (QMenu* menu = OpenMenu()) QTest::keyClick(menu, Qt::Key_Escape);
+void PmPressMenuKey(int qtKey) {
+  if (QMenu* menu = OpenMenu()) QTest::keyClick(menu, static_cast<Qt::Key>(qtKey));
 }
+
+void PmCloseOpenMenu() { PmPressMenuKey(Qt::Key_Escape); }

@@ -83,7 +83,7 @@ class MenuButton : public QToolButton {
     setIconSize(QSize(kButtonSize - 2, kButtonSize - 2));
     setToolTip(QStringLiteral("System menu (Alt+Space)"));
     ShowIcon();
-    connect(this, &QToolButton::clicked, [hwnd] { OpenSystemMenu(hwnd); });
+    connect(this, &QToolButton::clicked, [hwnd] { OpenSystemMenu(hwnd, false); });
     frame->installEventFilter(this);
     show();
   }
@@ -124,7 +124,7 @@ class MenuKeys : public QObject {
     if (target == nullptr || target->window()->windowType() == Qt::Popup) return false;
     Window* frame = FrameOf(FindByWidget(target));
     if (frame == nullptr || frame->sysMenu == NULLHANDLE) return false;
-    OpenSystemMenu(frame->hwnd);
+    OpenSystemMenu(frame->hwnd, true);
     return true;
   }
 };
@@ -154,7 +154,7 @@ void CreateSystemMenu(Window* frame) {
   InstallMenuKeys();
 }
 
-void OpenSystemMenu(HWND hwnd) {
+void OpenSystemMenu(HWND hwnd, bool fromKeyboard) {
   Window* frame = Find(hwnd);
   if (frame == nullptr || frame->widget == nullptr || frame->sysMenu == NULLHANDLE) return;
   auto* menu = new QMenu(frame->widget);
@@ -163,6 +163,12 @@ void OpenSystemMenu(HWND hwnd) {
   QObject::connect(menu, &QMenu::triggered, [hwnd](QAction* action) { PostChoice(hwnd, action); });
   QWidget* button = SystemMenuButton(hwnd);
   menu->popup(button ? button->mapToGlobal(QPoint(0, button->height())) : frame->widget->mapToGlobal(QPoint(0, 0)));
+  if (!fromKeyboard) return;
+  for (QAction* action : menu->actions()) {
+    if (action->isSeparator() || !action->isEnabled()) continue;
+    menu->setActiveAction(action);
+    break;
+  }
 }
 
 QWidget* SystemMenuButton(HWND hwnd) {

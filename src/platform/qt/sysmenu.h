@@ -7,8 +7,9 @@ class QWidget;
 
 namespace pm {
 
-// Shows the frame's system menu under its button; the chosen item's command is posted to the frame.
-void OpenSystemMenu(HWND frame);
+// Shows the frame's system menu under its button; the chosen item's command is posted to the
+// frame. Opened from the keyboard, its first item is current, so Enter chooses it.
+void OpenSystemMenu(HWND frame, bool fromKeyboard);
 // The button at the frame's top left that shows the menu; null for frames without one.
 QWidget* SystemMenuButton(HWND frame);
 

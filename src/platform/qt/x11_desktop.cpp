@@ -42,7 +42,10 @@ constexpr std::array<const char*, kAtomCount> kAtomNames = {
     "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_WINDOW_TYPE_DESKTOP",
     "_NET_WM_STATE",     "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_MOVERESIZE", "_NET_SUPPORTED"};
 
-// EWMH source indication: a pager or task list acts for the user, so the window manager obeys.
+// EWMH source indications: a pager or task list acts for the user, so a window manager with
+// focus-stealing prevention still obeys its activation requests; a move of our own window is
+// an application's request.
+constexpr std::uint32_t kSourceApplication = 1;
 constexpr std::uint32_t kSourcePager = 2;
 constexpr std::uint32_t kMoveKeyboard = 10;
 constexpr std::uint32_t kSizeKeyboard = 9;
@@ -181,7 +184,7 @@ bool StartKeyboardMoveResize(QWidget* frame, bool resize) {
   QPoint centre = frame->frameGeometry().center();
   SendToRoot(c, id, atom[kMoveResize],
              {static_cast<std::uint32_t>(centre.x()), static_cast<std::uint32_t>(centre.y()),
-              resize ? kSizeKeyboard : kMoveKeyboard, 0, kSourcePager});
+              resize ? kSizeKeyboard : kMoveKeyboard, 0, kSourceApplication});
   return true;
 }
 

@@ -24,5 +24,7 @@ std::vector<std::string> PmOpenMenuItems();
 // Chooses the item of the open menu with this text as a user does with the keyboard (the item
 // made current, then Enter). False when no menu is open or it has no such enabled item.
 bool PmChooseMenuItem(const std::string& text);
+// A key pressed in the open menu.
+void PmPressMenuKey(int qtKey);
 // Closes the open menu with Escape.
 void PmCloseOpenMenu();
