@@ -40,9 +40,10 @@ class Desktop {
   bool Start(std::string* why) {
     std::string xvfb = Find("Xvfb"), openbox = Find("openbox");
     xdotool_ = Find("xdotool");
-    if (xvfb.empty() || openbox.empty() || xdotool_.empty()) {
+    xprop_ = Find("xprop");
+    if (xvfb.empty() || openbox.empty() || xdotool_.empty() || xprop_.empty()) {
       missing_ = true;
-      return Fail(why, "Xvfb, openbox or xdotool is not installed");
+      return Fail(why, "Xvfb, openbox, xdotool or xprop is not installed");
     }
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return Fail(why, "no pipe");
@@ -117,12 +118,13 @@ class Desktop {
     return number;
   }
   bool WindowManagerUp() const {
-    RunResult r = RunToEnd({Find("xprop"), "-root", "_NET_SUPPORTING_WM_CHECK"}, Env(), 10s);
+    RunResult r = RunToEnd({xprop_, "-root", "_NET_SUPPORTING_WM_CHECK"}, Env(), 10s);
     return !r.lines.empty() && r.lines.front().find("window id") != std::string::npos;
   }
 
   bool missing_ = false;
   std::string xdotool_;
+  std::string xprop_;
   std::string display_;
   std::unique_ptr<ChildProcess> server_;
   std::unique_ptr<ChildProcess> windowManager_;
