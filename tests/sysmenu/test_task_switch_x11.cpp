@@ -74,7 +74,9 @@ class Desktop {
 
   ChildProcess::Options Env() const {
     ChildProcess::Options options;
-    options.env = {display_, "QT_QPA_PLATFORM=xcb"};
+    // The test server has no session bus; said plainly, libdbus does not try to start one
+    // through X11 (and leaks a buffer when that fails).
+    options.env = {display_, "QT_QPA_PLATFORM=xcb", "DBUS_SESSION_BUS_ADDRESS=unix:path=/dev/null"};
     return options;
   }
   RunResult Xdotool(const std::vector<std::string>& args) const {
