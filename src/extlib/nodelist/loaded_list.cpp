@@ -1,7 +1,6 @@
 #include "nodelist/loaded_list.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "nodelist/list_files.h"
 #include "nodelist/nodelist_crc.h"
@@ -86,7 +85,7 @@ bool LoadedList::Fill(NodeKey key, NodeInfo& info) const {
   FillNodeInfo(line, entry);
   entry.cost = extras_.CostOf(line.phone);
   std::string_view password = extras_.PasswordOf(key).substr(0, sizeof entry.password - 1);
-  std::memcpy(entry.password, password.data(), password.size());
+  password.copy(entry.password, password.size());
   info = entry;
   return true;
 }
