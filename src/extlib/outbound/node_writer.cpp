@@ -115,7 +115,7 @@ void NodeWriter::Move(const SourceItem& read, int flavour) {
     case Source::kFlowLine: {
       FileEdit& target = edits_[FlowFile(flavour)];
       target.flavour = flavour;
-      target.appends.emplace_back(TrimRight(read.line));
+      target.appends.push_back(bso::MakeFlowLine(ActionOf(read.item.After()), read.item.Name()));
       Remove(read);
       break;
     }
