@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   binkd xvfb xauth openbox xdotool x11-utils
-  zip unzip procps
+  zip unzip procps crashmail
 )
 
 missing=()

@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds everything and runs every test.
+# Installs what the tests need, builds everything and runs every test: the suite, the suite
+# again under AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz target for a
+# bounded time. ORVEX_QUICK=1 runs the suite only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 build=${ORVEX_BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${ORVEX_CMAKE_ARGS:-}
 cmake --build "$build" -j "$(nproc)"
-cd "$build"
-ctest --output-on-failure --timeout 300 -j "$(nproc)"
+(cd "$build" && ctest --output-on-failure --timeout 300 -j "$(nproc)")
+if [ -z "${ORVEX_QUICK:-}" ]; then
+  if [ -x scripts/sanitize.sh ]; then scripts/sanitize.sh; fi
+  if [ -x scripts/fuzz.sh ]; then scripts/fuzz.sh; fi
+fi
+echo "All tests passed."

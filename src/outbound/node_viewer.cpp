@@ -1,5 +1,231 @@
-// Placeholder until the node viewer lands.
 #include "outbound/node_viewer.h"
 
+#include <cstring>
+#include <string_view>
+
+#include "outbound/node_viewer_rows.h"
+#include "outbound/outbound_list.h"
+#include "outbound/pm_out.h"
+#include "shell/main_dialog.h"
+#include "shell/message_table.h"
+#include "shell/positions.h"
+#include "shell/window_helpers.h"
+
 HWND NodeViewerWindow = NULLHANDLE;
-void OpenNodeViewer(const char*) {}
+
+namespace {
+
+constexpr ULONG kViewerDialogId = 5;
+constexpr const char* kViewerKey = "nview";  // position and font
+
+// An item was re-flavoured or removed since the last filling.
+int NodeChanged = 0;
+// Someone else holds the shown node's busy mark: nothing may be changed.
+int ReadOnlyMode = 0;
+
+struct FlavourButton {
+  USHORT id;
+  int flavour;
+};
+constexpr FlavourButton kFlavourButtons[] = {
+    {kViewerImmediate, 5}, {kViewerDirect, 1}, {kViewerCrash, 2}, {kViewerNormal, 3}, {kViewerHold, 4},
+};
+constexpr USHORT kEditingControls[] = {kViewerImmediate, kViewerDirect, kViewerCrash, kViewerNormal,
+                                       kViewerHold,      kViewerDelete, kViewerOk};
+
+HWND ViewerControl(USHORT id) { return WinWindowFromID(NodeViewerWindow, id); }
+
+SHORT SelectedRow() {
+  return static_cast<SHORT>(WinSendMsg(ViewerControl(kViewerFileList), LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), 0));
+}
+
+int SetViewedNodeBusy(int on) {
+  if (ReadOnlyMode) return 0;
+  char address[kNodeLineLength + 1] = {};
+  WinQueryDlgItemText(NodeViewerWindow, kViewerAddress, sizeof address, address);
+  if (address[0] == '\0') return 0;
+  OutNode node(address);
+  return theOutbound.SetBusy(node, on);
+}
+
+int SetReadOnly(int mode) {
+  if (mode == -1) return ReadOnlyMode;
+  if (mode != 0 && mode != 1) return 1;
+  ReadOnlyMode = mode;
+  for (USHORT id : kEditingControls) WinEnableWindow(ViewerControl(id), mode == 0);
+  return 1;
+}
+
+void ListViewedItems() {
+  HWND list = ViewerControl(kViewerFileList);
+  do {
+    OutboundFile file;
+    theViewedNode.GetFile(file);
+    char text[1024];
+    file.GetLine(text);
+    WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(text));
+  } while (theViewedNode.Next());
+}
+
+void FillNodeViewer(const char* address) {
+  theViewedNode.SetAddress(address);
+  NodeChanged = 0;
+  SetViewedNodeBusy(0);  // the mark of the node shown so far
+  SetReadOnly(0);
+  WinSetDlgItemText(NodeViewerWindow, kViewerAddress, address);
+  WinSendMsg(ViewerControl(kViewerFileList), LM_DELETEALL, 0, 0);
+  theOutbound.ReadNode(theViewedNode);
+  theViewedNode.First();
+  if (!theViewedNode.HasFiles()) {
+    char line[kNodeLineLength + 1];
+    theViewedNode.GetLine(line);
+    if (char* comma = std::strchr(line, ',')) *comma = '\0';
+    ShowStatus(NodeViewerWindow, "%s not found in outbound", line);
+    return;
+  }
+  if (SetViewedNodeBusy(1)) {
+    SetReadOnly(0);
+    ShowStatus(NodeViewerWindow, "");
+  } else {
+    ShowStatus(NodeViewerWindow, "Node is busy. Entering read only mode..");
+    SetReadOnly(1);
+  }
+  ListViewedItems();
+}
+
+USHORT ButtonOfDigit(char digit) {
+  for (const FlavourButton& button : kFlavourButtons)
+    if (digit == '0' + button.flavour) return button.id;
+  return 0;
+}
+
+int FlavourOfButton(USHORT id) {
+  for (const FlavourButton& button : kFlavourButtons)
+    if (id == button.id) return button.flavour;
+  return 0;
+}
+
+void ShowSelectedFile() {
+  SHORT row = SelectedRow();
+  if (row < 0) return;
+  char text[kItemLineLength + 1] = {};
+  WinSendMsg(ViewerControl(kViewerFileList), LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<USHORT>(row), sizeof text),
+             MPFROMP(text));
+  std::string_view fields = text;
+  std::string_view path = NextRowField(fields);
+  NextRowField(fields);
+  std::string_view what = NextRowField(fields);
+  ShowStatus(NodeViewerWindow, "%.*s", static_cast<int>(path.size()), path.data());
+  if (what.empty()) return;
+  if (USHORT button = ButtonOfDigit(what.front())) WinSendMsg(ViewerControl(button), BM_SETCHECK, MPFROMSHORT(1), 0);
+}
+
+void ChangeFlavour(USHORT buttonId) {
+  int flavour = FlavourOfButton(buttonId);
+  SHORT row = SelectedRow();
+  if (flavour == 0 || row < 0 || !theViewedNode.SetCurrent(static_cast<USHORT>(row))) return;
+  OutboundFile file;
+  theViewedNode.GetFile(file);
+  file.flavour = flavour;
+  theViewedNode.PutFile(file);
+  char text[kItemLineLength + 1];
+  file.GetLine(text);
+  WinSendMsg(ViewerControl(kViewerFileList), LM_SETITEMTEXT, MPFROMSHORT(static_cast<USHORT>(row)), MPFROMP(text));
+  NodeChanged = 1;
+}
+
+void DeleteSelectedFile() {
+  SHORT row = SelectedRow();
+  if (row == LIT_NONE || row == LIT_ERROR) {
+    ShowStatus(NodeViewerWindow, "Select item first");
+    return;
+  }
+  NodeChanged = 1;
+  theViewedNode.RemoveFile(static_cast<USHORT>(row));
+  HWND list = ViewerControl(kViewerFileList);
+  WinSendMsg(list, LM_DELETEITEM, MPFROMSHORT(static_cast<USHORT>(row)), 0);
+  WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(static_cast<USHORT>(row)), MPFROMSHORT(TRUE));
+}
+
+void FinishNodeViewer(int commit) {
+  // Our own mark would make the write fail.
+  SetViewedNodeBusy(0);
+  if (!commit || !NodeChanged) return;
+  if (!theOutbound.WriteNode(theViewedNode)) {
+    ShowStatus(MainDialogWindow, "Can't update node. Node is busy?");
+    return;
+  }
+  PmOut::RescanFlagFile();
+  char line[kNodeLineLength + 1];
+  theViewedNode.GetLine(line);
+  if (theViewedNode.HasFiles())
+    UpdateNodeLine(line);
+  else
+    RemoveNodeLine(line);
+}
+
+MRESULT InitNodeViewer(HWND hwnd, ULONG, MPARAM, MPARAM) {
+  NodeViewerWindow = hwnd;
+  SetDialogIcon(hwnd);
+  RestorePosition(hwnd, kViewerKey, false);
+  previousFileHeaderProc = WinSubclassWindow(WinWindowFromID(hwnd, kViewerFileHeader), FileHeaderProc);
+  SetControlFont(WinWindowFromID(hwnd, kViewerFileList), kViewerKey);
+  return TRUE;
+}
+
+MRESULT NodeViewerCommand(HWND hwnd, ULONG, MPARAM mp1, MPARAM) {
+  switch (SHORT1FROMMP(mp1)) {
+    case kViewerDelete: DeleteSelectedFile(); return TRUE;
+    case kViewerOk:
+      FinishNodeViewer(1);
+      WinPostMsg(hwnd, WM_CLOSE, 0, 0);
+      return TRUE;
+    case kViewerCancel: WinPostMsg(hwnd, WM_CLOSE, 0, 0); return TRUE;
+    default: return FALSE;  // View among them; never dismisses the viewer
+  }
+}
+
+MRESULT NodeViewerControl(HWND, ULONG, MPARAM mp1, MPARAM) {
+  USHORT id = SHORT1FROMMP(mp1);
+  USHORT code = SHORT2FROMMP(mp1);
+  if (id == kViewerFileList) {
+    if (code != LN_SELECT) return FALSE;
+    ShowSelectedFile();
+    return TRUE;
+  }
+  if (code != BN_CLICKED) return FALSE;
+  ChangeFlavour(id);
+  return TRUE;
+}
+
+MRESULT CloseNodeViewer(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  FinishNodeViewer(0);
+  SavePosition(hwnd, kViewerKey);
+  BringToFront(MainDialogWindow);
+  NodeViewerWindow = NULLHANDLE;
+  return WinDefDlgProc(hwnd, msg, mp1, mp2);
+}
+
+const MessageTable kNodeViewerTable[] = {
+    {WM_INITDLG, InitNodeViewer},   {WM_COMMAND, NodeViewerCommand},  {WM_CONTROL, NodeViewerControl},
+    {WM_CLOSE, CloseNodeViewer},    {WM_MEASUREITEM, MeasureFileRow}, {WM_DRAWITEM, DrawFileItem},
+    {0, nullptr},
+};
+
+MRESULT NodeViewerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  return TableDispatch(kNodeViewerTable, WinDefDlgProc, hwnd, msg, mp1, mp2);
+}
+
+}  // namespace
+
+void OpenNodeViewer(const char* address) {
+  if (NodeViewerWindow != NULLHANDLE) {
+    FillNodeViewer(address);
+    BringToFront(NodeViewerWindow);
+    return;
+  }
+  HWND viewer = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, NodeViewerProc, NULLHANDLE, kViewerDialogId, nullptr);
+  if (viewer == NULLHANDLE) return;
+  FillNodeViewer(address);
+  WinProcessDlg(viewer);
+}

@@ -1,15 +1,44 @@
 // The main dialog's outbound list (list box 101): one owner-drawn line per node under the
-// column header painted into static 109.
+// column header painted into static 109. A line's text is the node line of the outbound
+// library ("2:5020/2,3,12K,0,5m,P ,M3,X2,A ,R2"); it is cut into fixed columns whose widths
+// are multiples of the list font's average character width. Main thread only.
 #pragma once
 
+#include "outbound/outbound.h"
 #include "pm/pm.h"
 
+// The columns add up to this many average character widths.
+inline constexpr SHORT kOutboundLineWidth = 57;
+
+// Empties the list and inserts one line per node of out, in the library's order.
+void FillOutboundList(Out& out, HWND list);
+// Re-reads theOutbound into the list; while theOutbound is invalid the list is left alone.
 void RescanOutbound(HWND list);
-// The address field of the selected line into buffer (at least 128 bytes), or null.
+// The address field of the selected line into buffer (at least 128 bytes), or null and the
+// buffer untouched when no line is selected.
 char* SelectedNodeAddress(char* buffer);
+// Index of the line whose address field is the address field of line (in any case), or
+// LIT_NONE.
 SHORT FindNodeLine(const char* line);
+// Replaces the node's line with line; a node without a line re-reads the whole outbound.
 void UpdateNodeLine(const char* line);
+// Deletes the node's line, if it has one.
 void RemoveNodeLine(const char* line);
+
+// Colour of a flavour letter by the digit after it ("0" to "5"); any other character (a
+// space: no such items) gives foreground, the line's own colour.
+LONG FlavourColours(char digit, LONG foreground);
+// Draws the ten cells of a node line (text is cut up in place) from rect's left edge over its
+// full height; on return rect's right edge is the right edge of the last cell.
+void DrawOutboundColumns(HPS hps, RECTL* rect, char* text, LONG foreground, LONG background);
+void PaintOutboundHeader(HWND header);
+// Narrows (a negative delta widens) the list, header, command box, status line and the main
+// dialog itself; every window keeps its lower-left corner.
+void FitMainDialogWidth(SHORT delta);
+
+// Fits the main dialog so that its header, whose template width is the room of the columns,
+// holds them in the list's font.
+void FitMainDialogToColumns();
 
 // Handlers of the main dialog's table and the subclassed header's procedure.
 MRESULT OutboundMeasureItem(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);

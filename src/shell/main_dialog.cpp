@@ -1,12 +1,16 @@
 #include "shell/main_dialog.h"
 
+#include <string>
+
 #include "commands/command.h"
 #include "commands/command_box.h"
 #include "config/cfg_section.h"
 #include "logmon/pm_log1.h"
+#include "nodelist/nodelist.h"
 #include "nodelist/nodelist_browser.h"
 #include "outbound/node_viewer.h"
 #include "outbound/outbound_list.h"
+#include "outbound/pm_out.h"
 #include "shell/message_table.h"
 #include "shell/positions.h"
 #include "shell/system_menu.h"
@@ -14,17 +18,23 @@
 
 HWND MainDialogWindow = NULLHANDLE;
 
-namespace {
+// The nodelist of the whole run (static_objects.cpp).
+extern fido::CNodeList theNodeList;
 
-constexpr ULONG kOutboundListId = 101;
-constexpr ULONG kHeaderId = 109;
-constexpr ULONG kCommandBoxId = 110;
+namespace {
 
 LONG tickCounter = 0;
 int rescanSetting = 0;
+// What went wrong before the dialog existed waits for the end of the first rescan, whose own
+// texts would wipe it at once.
+bool startupNoticePending = false;
 
 MRESULT InitMainDialog(HWND hwnd, ULONG, MPARAM, MPARAM) {
   MainDialogWindow = hwnd;
+  // The count and the setting belong to this dialog's timer.
+  tickCounter = 0;
+  rescanSetting = 0;
+  startupNoticePending = true;
   HWND header = WinWindowFromID(hwnd, kHeaderId);
   HWND list = WinWindowFromID(hwnd, kOutboundListId);
   HWND commandBox = WinWindowFromID(hwnd, kCommandBoxId);
@@ -36,6 +46,8 @@ MRESULT InitMainDialog(HWND hwnd, ULONG, MPARAM, MPARAM) {
   previousOutboundListProc = WinSubclassWindow(list, OutboundListProc);
   previousCommandBoxProc = WinSubclassWindow(commandBox, CommandBoxProc);
   SetControlFont(list, "main");
+  // The template's widths suit the old platform's fonts; ours are wider or narrower.
+  FitMainDialogToColumns();
   for (int n = 1; n <= LogQuantity(); ++n)
     WinPostMsg(hwnd, WM_COMMAND, MPFROM2SHORT(kCmdOpenLog, static_cast<USHORT>(n)), 0);
   WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(kCmdRescan), 0);
@@ -57,12 +69,24 @@ void ViewSelectedNode(HWND hwnd) {
 void ExecuteCommandBox(HWND hwnd) {
   char text[512];
   WinQueryDlgItemText(hwnd, kCommandBoxId, sizeof text, text);
-  char line[88];
+  char line[88] = {};
   if (ExecuteCommand(text, line)) {
     if (line[0] != '\0') UpdateNodeLine(line);
     AddHistoryLine(text);
   }
   WinSetFocus(HWND_DESKTOP, WinWindowFromID(hwnd, kCommandBoxId));
+}
+
+// The refused own address, else a nodelist that failed its checks.
+void ShowStartupNotice(HWND hwnd) {
+  startupNoticePending = false;
+  const std::string& address = theOutbound.AddressMessage();
+  const std::string& nodelist = theNodeList.Warning();
+  if (!address.empty()) {
+    ShowStatus(hwnd, "%s", address.c_str());
+  } else if (!nodelist.empty()) {
+    ShowStatus(hwnd, "%s", nodelist.c_str());
+  }
 }
 
 void RescanCommand(HWND hwnd) {
@@ -72,6 +96,7 @@ void RescanCommand(HWND hwnd) {
   RescanOutbound(list);
   WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(selected), MPFROMSHORT(TRUE));
   ShowStatus(hwnd, "");
+  if (startupNoticePending) ShowStartupNotice(hwnd);
 }
 
 MRESULT MainCommand(HWND hwnd, ULONG, MPARAM mp1, MPARAM) {

@@ -6,6 +6,11 @@
 // NULLHANDLE until the main dialog's initialisation stores it; never cleared afterwards.
 extern HWND MainDialogWindow;
 
+// Controls of the main dialog.
+inline constexpr ULONG kOutboundListId = 101;
+inline constexpr ULONG kHeaderId = 109;
+inline constexpr ULONG kCommandBoxId = 110;
+
 inline constexpr USHORT kCmdView = 102;
 inline constexpr USHORT kCmdNodelist = 105;
 inline constexpr USHORT kCmdExecute = 106;

@@ -14,45 +14,50 @@ namespace outbound_detail {
 
 namespace {
 
-struct MarkIdentity {
+std::string PidLine(pid_t pid) { return std::to_string(pid) + "\n"; }
+
+// A mark this process made: the file it created (inode numbers are reused, so the content
+// counts too) and the process (a forked child inherits the list, not the marks).
+struct Mark {
   dev_t device = 0;
   ino_t inode = 0;
+  pid_t maker = 0;
 };
 
-// The marks this process made, by path. What is left at a normal exit is removed then, so
-// that binkd is not kept from the node; a forked child never removes its parent's marks.
+// The marks made here, by path. What is left at a normal exit is removed then, so that binkd
+// is not kept from the node.
 class MarkRegistry {
  public:
   ~MarkRegistry() {
-    if (getpid() != owner_) return;
-    for (const auto& [path, identity] : marks_) RemoveIfSame(path, identity);
+    for (const auto& [path, mark] : marks_) RemoveIfOurs(path, mark);
   }
 
-  void Add(const std::string& path, MarkIdentity identity) {
+  void Add(const std::string& path, Mark mark) {
     std::lock_guard lock(mutex_);
-    marks_[path] = identity;
+    marks_[path] = mark;
   }
 
   bool Remove(const std::string& path) {
     std::lock_guard lock(mutex_);
     auto found = marks_.find(path);
-    if (found == marks_.end() || getpid() != owner_) return false;
-    MarkIdentity identity = found->second;
+    if (found == marks_.end() || found->second.maker != getpid()) return false;
+    Mark mark = found->second;
     marks_.erase(found);
-    return RemoveIfSame(path, identity);
+    return RemoveIfOurs(path, mark);
   }
 
  private:
-  // Someone may have removed a stale-looking mark and made their own: leave that one.
-  static bool RemoveIfSame(const std::string& path, MarkIdentity identity) {
+  // Someone may have removed a stale-looking mark and made their own: that one stays.
+  static bool RemoveIfOurs(const std::string& path, const Mark& mark) {
+    if (mark.maker != getpid()) return false;
     std::optional<FileStat> now = StatFile(path);
-    if (!now || now->device != identity.device || now->inode != identity.inode) return false;
+    if (!now || now->device != mark.device || now->inode != mark.inode) return false;
+    if (ReadFile(path) != PidLine(mark.maker)) return false;
     return unlink(path.c_str()) == 0;
   }
 
   std::mutex mutex_;
-  std::map<std::string, MarkIdentity> marks_;
-  pid_t owner_ = getpid();
+  std::map<std::string, Mark> marks_;
 };
 
 MarkRegistry& Registry() {
@@ -81,7 +86,7 @@ bool TakeBusyMark(const bso::NodeLocation& location) {
   std::string path = location.Path("bsy");
   UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   if (!fd.Valid()) return false;
-  std::string pid = std::to_string(getpid()) + "\n";
+  std::string pid = PidLine(getpid());
   struct stat info;
   bool made = write(fd.Get(), pid.data(), pid.size()) == static_cast<ssize_t>(pid.size()) &&
               fstat(fd.Get(), &info) == 0;
@@ -91,7 +96,7 @@ bool TakeBusyMark(const bso::NodeLocation& location) {
     unlink(path.c_str());
     return false;
   }
-  registry.Add(path, {info.st_dev, info.st_ino});
+  registry.Add(path, {info.st_dev, info.st_ino, getpid()});
   return true;
 }
 

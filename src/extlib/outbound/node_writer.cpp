@@ -68,6 +68,19 @@ std::string Joined(const std::vector<std::string>& lines, std::string_view lineE
   return text;
 }
 
+// The line of text that removal names: normally where it was read, since others only append
+// and binkd only marks lines in place; otherwise its first copy still there not yet taken.
+// lines.size() when it is gone (binkd sent it meanwhile).
+std::size_t FindLine(std::string_view text, const std::vector<LineSpan>& lines,
+                     const std::vector<bool>& taken, std::int64_t offset, std::string_view line) {
+  auto matches = [&](std::size_t i) { return !taken[i] && LineAt(text, lines[i]) == line; };
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].start == static_cast<std::size_t>(offset) && matches(i)) return i;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (matches(i)) return i;
+  return lines.size();
+}
+
 bool IsPacket(std::string_view data) {
   return data.size() >= kPacketHeader + kPacketEnd.size() && data.ends_with(kPacketEnd);
 }
@@ -112,13 +125,10 @@ void NodeWriter::Keep(const SourceItem& read, int flavour) {
 
 void NodeWriter::Move(const SourceItem& read, int flavour) {
   switch (read.source) {
-    case Source::kFlowLine: {
-      FileEdit& target = edits_[FlowFile(flavour)];
-      target.flavour = flavour;
-      target.appends.push_back(bso::MakeFlowLine(ActionOf(read.item.After()), read.item.Name()));
+    case Source::kFlowLine:
+      lineMoves_.push_back({read, flavour});
       Remove(read);
       break;
-    }
     case Source::kPoll:
       pollFlavours_.insert(flavour);
       Remove(read);
@@ -204,12 +214,32 @@ std::string NodeWriter::RequestFile() {
   return existing.empty() ? location_.Path("req") : existing;
 }
 
+// A line is moved only while it is still to be sent: a line binkd sent since the node was
+// read must not be queued again.
+void NodeWriter::PlanLineMoves() {
+  std::map<std::string, std::pair<std::string, std::vector<bool>>> sources;
+  for (const ItemMove& move : lineMoves_) {
+    auto [at, fresh] = sources.try_emplace(move.item.file);
+    auto& [text, taken] = at->second;
+    if (fresh) text = ReadFile(move.item.file).value_or("");
+    std::vector<LineSpan> lines = SplitLines(text, false);
+    taken.resize(lines.size());
+    std::size_t index = FindLine(text, lines, taken, move.item.offset, move.item.line);
+    if (index == lines.size()) continue;
+    taken[index] = true;
+    FileEdit& target = edits_[FlowFile(move.flavour)];
+    target.flavour = move.flavour;
+    target.appends.push_back(bso::MakeFlowLine(ActionOf(move.item.item.After()), move.item.item.Name()));
+  }
+}
+
 bool NodeWriter::Apply() {
   RemoveTemporaryFiles();
+  PlanLineMoves();
   bool ok = true;
   for (const auto& [path, edit] : edits_)
     if (!edit.Loses()) ok = Append(path, edit) && ok;
-  for (const PacketMove& move : packetMoves_) ok = MovePacket(move) && ok;
+  for (const ItemMove& move : packetMoves_) ok = MovePacket(move) && ok;
   for (const auto& [path, edit] : edits_)
     if (edit.Loses()) ok = ApplyEdit(path, edit) && ok;
   for (const SourceItem& packet : packetRemovals_) ok = RemovePacket(packet) && ok;
@@ -255,21 +285,8 @@ bool NodeWriter::ApplyEdit(const std::string& path, const FileEdit& edit) {
   bool request = edit.flavour == 0;
   std::vector<LineSpan> lines = SplitLines(text, request);
   std::vector<bool> removed(lines.size());
-  auto isRemoval = [&](std::size_t i, const LineRef& removal) {
-    return !removed[i] && LineAt(text, lines[i]) == removal.line;
-  };
   for (const LineRef& removal : edit.removals) {
-    // Others only append and binkd only marks lines in place, so the line is normally where
-    // it was read; otherwise its first copy still there is taken. A line no longer there
-    // (binkd sent it meanwhile) is left alone.
-    auto at = std::find_if(lines.begin(), lines.end(), [&](const LineSpan& span) {
-      return span.start == static_cast<std::size_t>(removal.offset);
-    });
-    std::size_t index = static_cast<std::size_t>(at - lines.begin());
-    if (at == lines.end() || !isRemoval(index, removal)) {
-      index = 0;
-      while (index < lines.size() && !isRemoval(index, removal)) ++index;
-    }
+    std::size_t index = FindLine(text, lines, removed, removal.offset, removal.line);
     if (index < lines.size()) removed[index] = true;
   }
   std::string kept;
@@ -287,8 +304,8 @@ bool NodeWriter::ApplyEdit(const std::string& path, const FileEdit& edit) {
   return kept == text || ReplaceFile(path, kept);
 }
 
-bool NodeWriter::MovePacket(const PacketMove& move) {
-  const std::string& source = move.packet.file;
+bool NodeWriter::MovePacket(const ItemMove& move) {
+  const std::string& source = move.item.file;
   std::string target = PacketFile(move.flavour);
   if (RenameNoReplace(source, target)) return true;
   if (errno == ENOENT) return true;  // sent meanwhile

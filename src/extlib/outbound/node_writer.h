@@ -36,8 +36,9 @@ class NodeWriter {
     std::vector<std::string> appends;
     bool Loses() const { return dropPoll || !removals.empty(); }
   };
-  struct PacketMove {
-    SourceItem packet;
+  // A read item that goes to another flavour.
+  struct ItemMove {
+    SourceItem item;
     int flavour = 0;
   };
 
@@ -51,9 +52,10 @@ class NodeWriter {
   std::string PacketFile(int flavour);
   std::string ExistingFile(bso::FileKind kind, int flavour) const;
 
+  void PlanLineMoves();
   bool ApplyEdit(const std::string& path, const FileEdit& edit);
   bool Append(const std::string& path, const FileEdit& edit);
-  bool MovePacket(const PacketMove& move);
+  bool MovePacket(const ItemMove& move);
   bool RemovePacket(const SourceItem& packet);
   void RemoveTemporaryFiles() const;
 
@@ -61,7 +63,8 @@ class NodeWriter {
   std::vector<std::string> names_;  // the node directory's entries when the write began
   std::map<std::string, FileEdit> edits_;
   std::set<int> pollFlavours_;      // flavours a poll or a request needs a flow file of
-  std::vector<PacketMove> packetMoves_;
+  std::vector<ItemMove> lineMoves_;
+  std::vector<ItemMove> packetMoves_;
   std::vector<SourceItem> packetRemovals_;
 };
 

@@ -6,7 +6,6 @@
 #include <cctype>
 #include <climits>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <optional>
 
@@ -79,7 +78,7 @@ int OutNode::IsValidAddress() const {
 }
 
 std::string OutNode::AddressText() const {
-  if (!address_.IsValid()) {
+  if (!IsValidAddress()) {
     std::string text = outbound_detail::FieldText(text_.substr(0, 40));
     return text.empty() ? "-" : text;
   }
@@ -91,6 +90,13 @@ std::string OutNode::AddressText() const {
   return text;
 }
 
+// busy beats hold, hold beats the count: each tells why binkd will not call now.
+std::string OutNode::TryText() const {
+  if (busy_) return "busy";
+  if (holdUntil_ > std::time(nullptr)) return "hold";
+  return std::to_string(failedCalls_);
+}
+
 char* OutNode::GetLine(char* buffer) const {
   std::size_t items = 0;
   std::int64_t bytes = 0;
@@ -100,19 +106,16 @@ char* OutNode::GetLine(char* buffer) const {
     if (file.Type() == kOutSend && !file.missing_) bytes += file.Size();
     if (file.Time() > 0 && (oldest == 0 || file.Time() < oldest)) oldest = file.Time();
   }
-  std::int64_t now = std::time(nullptr);
-  std::string tries = busy_                ? "busy"
-                      : holdUntil_ > now   ? "hold"
-                                           : std::to_string(failedCalls_);
-  std::string age = files_.empty() ? "-" : outbound_detail::AgeText(oldest == 0 ? 0 : now - oldest);
+  std::int64_t age = oldest == 0 ? 0 : std::time(nullptr) - oldest;
   auto isPoll = [](const OutboundFile& f) { return f.Type() == kOutPoll; };
   auto isMail = [](const OutboundFile& f) { return f.IsNetmail(); };
-  auto isFile = [](const OutboundFile& f) { return f.Type() == kOutSend && !f.IsNetmail() && !f.IsEchomail(); };
+  auto isFile = [](const OutboundFile& f) { return f.Kind() == std::string_view("send"); };
   auto isEcho = [](const OutboundFile& f) { return f.IsEchomail(); };
   auto isGet = [](const OutboundFile& f) { return f.Type() == kOutGet; };
   std::snprintf(buffer, kNodeLineLength + 1, "%s,%zu,%s,%s,%s,P%c,M%c,X%c,A%c,R%c",
                 AddressText().c_str(), std::min<std::size_t>(items, 99999),
-                outbound_detail::SizeText(bytes).c_str(), tries.c_str(), age.c_str(),
+                outbound_detail::SizeText(bytes).c_str(), TryText().c_str(),
+                files_.empty() ? "-" : outbound_detail::AgeText(age).c_str(),
                 CellDigit(files_, isPoll), CellDigit(files_, isMail), CellDigit(files_, isFile),
                 CellDigit(files_, isEcho), CellDigit(files_, isGet));
   return buffer;

@@ -30,7 +30,7 @@ class OutNode : public OutIterator {
   int IsValidAddress() const;
   const fido::Address& GetAddress() const { return address_; }
   // The address as the node line shows it: without the own domain; the text as given when it
-  // is no address.
+  // is no address of the own domain.
   std::string AddressText() const;
 
   // Nonzero when the node has an item.
@@ -62,6 +62,7 @@ class OutNode : public OutIterator {
   void Clear();
   // Whether file is, but for its flavour, the item this node read at the file's origin.
   bool IsReadItem(const OutboundFile& file) const;
+  std::string TryText() const;
   // The item as the node keeps it, or nothing when it cannot be stored.
   std::optional<OutboundFile> Admit(const OutboundFile& file) const;
 

@@ -124,7 +124,16 @@ MRESULT ListMessage(Window* w, QListWidget* list, ULONG msg, MPARAM mp1, MPARAM 
     case LM_DELETEITEM: {
       int row = static_cast<SHORT>(SHORT1FROMMP(mp1));
       if (row < 0 || row >= count) return count;
-      delete list->takeItem(row);
+      // The other items keep their selection; Qt would select a neighbour of a deleted
+      // selected item, the old list selects nothing in its place.
+      QList<QListWidgetItem*> selected = list->selectedItems();
+      if (listBox) listBox->settingSelection = true;
+      QListWidgetItem* removed = list->takeItem(row);
+      list->clearSelection();
+      for (QListWidgetItem* item : selected)
+        if (item != removed) item->setSelected(true);
+      if (listBox) listBox->settingSelection = false;
+      delete removed;
       return list->count();
     }
     case LM_DELETEALL: list->clear(); return TRUE;
@@ -296,7 +305,10 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM) {
                           },
                           [&] { return w->text; });
     case WM_PAINT:
+      // List boxes and entry fields paint their contents only through here.
       if (auto* custom = dynamic_cast<CustomWidget*>(w->widget.data())) custom->DefaultPaint();
+      if (auto* list = dynamic_cast<ListBox*>(w->widget.data())) list->DefaultPaint();
+      if (auto* edit = dynamic_cast<LineEdit*>(w->widget.data())) edit->DefaultPaint();
       return 0;
     default: return 0;
   }

@@ -1,0 +1,11 @@
+// The companion tool's "nodelist ADDRESS": a node's entry printed the way the browser shows it,
+// looked up in theNodeList, which the program builds at start from "orvex.cfg" in the current
+// directory, exactly as ORVEX does.
+#pragma once
+
+#include <ostream>
+
+// Writes the entry to out, or the browser's failure text to err; a problem met while the
+// nodelist was read (a check value that does not match, say) goes to err first. Returns the exit
+// status: 0 found, 1 not found, 2 not a valid address.
+int NodelistCommand(const char* address, std::ostream& out, std::ostream& err);

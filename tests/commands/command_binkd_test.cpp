@@ -1,0 +1,74 @@
+// End to end with the real mailer: a send typed into the command box queues a file under its
+// real, mixed-case path, and binkd A delivers it to binkd B.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "commands/binkd_node.h"
+#include "commands/command_test_support.h"
+#include "outbound/outbound_list.h"
+#include "outbound/pm_out.h"
+#include "pm/testing.h"
+
+namespace {
+
+std::string Content(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The program's outbound is binkd A's.
+class CommandToBinkd : public MainDialogOverOutbound {
+ protected:
+  void SetUp() override {
+    if (!BinkdNode::Available()) GTEST_SKIP() << BinkdNode::kProgram << " is not installed";
+    MainDialogOverOutbound::SetUp();
+    theOutbound.SetPath(a.Outbound().c_str());
+    a.Knows(b);
+    b.Knows(a);
+    ASSERT_TRUE(b.Start());
+    ASSERT_TRUE(a.Start());
+  }
+  void TearDown() override {
+    if (application == nullptr) return;
+    a.Stop();
+    b.Stop();
+    MainDialogOverOutbound::TearDown();
+  }
+
+  BinkdNode a{dir / "a", "2:5020/1"};
+  BinkdNode b{dir / "b", "2:5020/2"};
+};
+
+TEST_F(CommandToBinkd, ATypedSendIsDeliveredUnderItsRealName) {
+  const std::filesystem::path file = a.Files() / "Monthly" / "Report.ZIP";
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << "PK report of the month\n";
+  const std::string command = "send crash " + b.Address() + " " + file.string();
+
+  PmTypeText(box, command);
+  ASSERT_EQ(BoxText(), command) << "completion leaves whole words as they were";
+  PmPressKey(box, kKeyReturn);
+
+  EXPECT_EQ(Content(a.Outbound() / "139c0002.clo"), file.string() + "\n");
+  EXPECT_EQ(BoxText(), "");
+  ASSERT_FALSE(History().empty());
+  EXPECT_EQ(History().front(), command);
+  if (OutboundListAnswers()) {
+    auto row = static_cast<SHORT>(WinSendMsg(list, LM_SEARCHSTRING, MPFROM2SHORT(LSS_PREFIX, static_cast<USHORT>(LIT_FIRST)),
+                                             MPFROMP("2:5020/2,")));
+    EXPECT_NE(row, LIT_NONE) << "the outbound list shows the node's new line";
+  }
+
+  const std::filesystem::path delivered = b.Inbound() / "Report.ZIP";
+  EXPECT_TRUE(PmPumpUntil([&] { return std::filesystem::exists(delivered); }, 30000)) << Content(a.Log());
+  EXPECT_EQ(Content(delivered), "PK report of the month\n");
+  EXPECT_TRUE(PmPumpUntil([&] { return !std::filesystem::exists(a.Outbound() / "139c0002.clo"); }, 10000))
+      << "binkd A finished the flow file";
+  EXPECT_TRUE(std::filesystem::exists(file)) << "a file sent as typed stays where it was";
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+#include "commands/command_test_support.h"
+
+#include <fstream>
+
+#include "outbound/outbound_list.h"
+#include "outbound/pm_out.h"
+#include "pm/testing.h"
+#include "shell/main_dialog.h"
+
+std::string WindowText(HWND hwnd) {
+  char text[600];
+  WinQueryWindowText(hwnd, sizeof text, text);
+  return text;
+}
+
+void MainDialogOverOutbound::SetUp() {
+  // A relative flag file: the path is read once per run, and each test has its own directory.
+  dir.Write("orvex.cfg", "[log]\nquantity=0\n[mailer]\nrescan_flag=rescan.flag\n" + ExtraConfig());
+  dir.Enter();
+  std::filesystem::create_directories(Outbound());
+  theOutbound.SetPath(Outbound().c_str());
+  application = std::make_unique<Main>(0, nullptr);
+  main = MainDialogWindow;
+  box = WinWindowFromID(main, kBoxControl);
+  list = WinWindowFromID(main, kListControl);
+  ASSERT_NE(box, NULLHANDLE);
+  PmProcessEvents();  // the start-up rescan
+}
+
+void MainDialogOverOutbound::TearDown() {
+  PmSetMessageSpy(nullptr);
+  WinPostMsg(main, WM_CLOSE, 0, 0);
+  application->Run();
+  application.reset();
+}
+
+std::map<std::string, std::vector<std::string>> MainDialogOverOutbound::OutboundFiles() const {
+  std::map<std::string, std::vector<std::string>> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(Outbound())) {
+    if (!entry.is_regular_file()) continue;
+    std::vector<std::string>& lines = files[entry.path().lexically_relative(Outbound()).string()];
+    std::ifstream in(entry.path());
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+    }
+  }
+  return files;
+}
+
+std::string MainDialogOverOutbound::Status() const { return WindowText(WinWindowFromID(main, 5555)); }
+
+std::string MainDialogOverOutbound::BoxText() const { return WindowText(box); }
+
+std::vector<std::string> MainDialogOverOutbound::History() const {
+  std::vector<std::string> lines;
+  auto count = static_cast<SHORT>(WinSendMsg(box, LM_QUERYITEMCOUNT, 0, 0));
+  for (SHORT i = 0; i < count; ++i) {
+    char text[300];
+    WinSendMsg(box, LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<USHORT>(i), sizeof text), MPFROMP(text));
+    lines.push_back(text);
+  }
+  return lines;
+}
+
+bool MainDialogOverOutbound::OutboundListAnswers() const {
+  auto row = static_cast<SHORT>(WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)),
+                                           MPFROMP("2:5020/4242,0,0,0,-,P ,M ,X ,A ,R ")));
+  WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(static_cast<USHORT>(row)), MPFROMSHORT(TRUE));
+  char address[132];
+  bool answers = SelectedNodeAddress(address) != nullptr;
+  WinSendMsg(list, LM_DELETEITEM, MPFROMSHORT(static_cast<USHORT>(row)), 0);
+  return answers;
+}

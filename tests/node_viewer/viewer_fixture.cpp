@@ -1,0 +1,160 @@
+#include "viewer_fixture.h"
+
+#include <unistd.h>
+
+#include "controls/controls.h"
+#include "outbound/outbound.h"
+#include "outbound/pm_out.h"
+#include "pm/testing.h"
+#include "shell/main_dialog.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kDriverClass = "NodeViewerTestDriver";
+constexpr ULONG kRunSteps = WM_USER + 1;
+
+// Steps waiting for the viewer's loop, run by the driver window when its message arrives there.
+std::function<void()> pendingSteps;
+bool stepsRan = false;
+
+MRESULT DriverProc(HWND, ULONG msg, MPARAM, MPARAM) {
+  if (msg != kRunSteps || !pendingSteps) return 0;
+  std::function<void()> steps = std::move(pendingSteps);
+  pendingSteps = nullptr;
+  stepsRan = true;
+  steps();
+  // Whatever the steps posted (Ok and Cancel close by a posted WM_CLOSE) happens now; a viewer
+  // still open is closed, so that OpenNodeViewer returns.
+  PmProcessEvents();
+  if (NodeViewerWindow != NULLHANDLE) WinSendMsg(NodeViewerWindow, WM_CLOSE, 0, 0);
+  return 0;
+}
+
+HWND Driver() {
+  static HWND driver = [] {
+    WinRegisterClass(1, kDriverClass, DriverProc, 0, 0);
+    return WinCreateWindow(HWND_DESKTOP, kDriverClass, "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_TOP, 0, nullptr,
+                           nullptr);
+  }();
+  return driver;
+}
+
+}  // namespace
+
+fs::path ViewerTest::FlagFile() {
+  static TempDir flagDir;
+  return flagDir / "rescan.flag";
+}
+
+void ViewerTest::SetUp() {
+  ownPid = std::to_string(getpid()) + "\n";
+  fs::create_directories(OutboundPath());
+  dir.Write("orvex.cfg", "[outbound]\npath=" + OutboundPath().string() + "\n[mailer]\nrescan_flag=" +
+                             FlagFile().string() + "\n[log]\nquantity=0\n" + ExtraConfig());
+  dir.Enter();
+  theOutbound.SetPath(OutboundPath().c_str());
+  fs::remove(FlagFile());
+  CtlRegisterClasses(1);
+  WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, MainDialogProc, NULLHANDLE, 1, nullptr);
+  ASSERT_NE(MainDialogWindow, NULLHANDLE);
+  PmProcessEvents();  // the main dialog's first rescan
+}
+
+void ViewerTest::TearDown() {
+  if (NodeViewerWindow != NULLHANDLE) WinSendMsg(NodeViewerWindow, WM_CLOSE, 0, 0);
+  HWND main = MainDialogWindow;
+  WinSendMsg(main, WM_CLOSE, 0, 0);
+  WinDestroyWindow(main);
+  PmProcessEvents();
+}
+
+bool ViewerTest::InViewer(const std::string& address, const std::function<void()>& steps) {
+  pendingSteps = steps;
+  stepsRan = false;
+  WinPostMsg(Driver(), kRunSteps, 0, 0);
+  OpenNodeViewer(address.c_str());
+  pendingSteps = nullptr;
+  return stepsRan;
+}
+
+std::map<std::string, ViewerTest::FileState> ViewerTest::Outbound() const {
+  std::map<std::string, FileState> files;
+  for (const auto& entry : fs::recursive_directory_iterator(OutboundPath())) {
+    if (!entry.is_regular_file()) continue;
+    std::string name = fs::relative(entry.path(), OutboundPath()).string();
+    files[name] = {dir.Read("outb/" + name), entry.last_write_time()};
+  }
+  return files;
+}
+
+std::vector<std::string> ViewerTest::ItemLines(const std::string& address) const {
+  Out out(OutboundPath().c_str());
+  OutNode node(address.c_str());
+  out.ReadNode(node);
+  std::vector<std::string> lines;
+  if (!node.First()) return lines;
+  do {
+    OutboundFile file;
+    node.GetFile(file);
+    char line[kItemLineLength + 1];
+    lines.emplace_back(file.GetLine(line));
+  } while (node.Next());
+  return lines;
+}
+
+std::vector<std::string> ViewerTest::Rows() {
+  HWND list = Control(kViewerFileList);
+  std::vector<std::string> rows;
+  auto count = static_cast<SHORT>(WinSendMsg(list, LM_QUERYITEMCOUNT, 0, 0));
+  for (SHORT row = 0; row < count; ++row) {
+    char text[kItemLineLength + 1] = {};
+    WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<USHORT>(row), sizeof text), MPFROMP(text));
+    rows.emplace_back(text);
+  }
+  return rows;
+}
+
+SHORT ViewerTest::Selection() {
+  return static_cast<SHORT>(WinSendMsg(Control(kViewerFileList), LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), 0));
+}
+
+void ViewerTest::Select(int row) {
+  WinSendMsg(Control(kViewerFileList), LM_SELECTITEM, MPFROMSHORT(static_cast<USHORT>(row)), MPFROMSHORT(TRUE));
+}
+
+void ViewerTest::Click(USHORT id) {
+  PmClick(Control(id));
+  PmProcessEvents();
+}
+
+std::string ViewerTest::Text(HWND hwnd) {
+  char text[300] = {};
+  WinQueryWindowText(hwnd, sizeof text, text);
+  return text;
+}
+
+std::string ViewerTest::MainStatus() { return Text(WinWindowFromID(MainDialogWindow, 5555)); }
+
+std::vector<std::string> ViewerTest::MainLines() {
+  HWND list = WinWindowFromID(MainDialogWindow, 101);
+  std::vector<std::string> lines;
+  auto count = static_cast<SHORT>(WinSendMsg(list, LM_QUERYITEMCOUNT, 0, 0));
+  for (SHORT row = 0; row < count; ++row) {
+    char text[128] = {};
+    WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<USHORT>(row), sizeof text), MPFROMP(text));
+    lines.emplace_back(text);
+  }
+  return lines;
+}
+
+bool ViewerTest::OutboundListFills() {
+  WinSendMsg(MainDialogWindow, WM_COMMAND, MPFROMSHORT(kCmdRescan), 0);
+  return !MainLines().empty();
+}
+
+std::string ItemLine(const std::string& path, const std::string& size, const std::string& what,
+                     const std::string& after) {
+  return path + "," + size + "," + what + "," + after;
+}

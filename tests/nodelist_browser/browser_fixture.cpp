@@ -1,0 +1,87 @@
+#include "browser_fixture.h"
+
+#include <sstream>
+
+#include "controls/controls.h"
+#include "nodelist/nodelist_browser.h"
+#include "pm/testing.h"
+#include "shell/positions.h"
+
+namespace browser_test {
+
+namespace {
+
+// One entry of each kind the browser shows differently, with costs and a password from the
+// extras file beside the list.
+constexpr const char* kNodelist =
+    ";A Synthetic nodelist for the browser's tests\r\n"
+    "Zone,2,Zone_Two_Gate,Europe,Zone_Coordinator,-Unpublished-,300\r\n"
+    "Region,50,Region_Fifty,Russia,Region_Coordinator,7-812-1000000,9600,CM,V32B\r\n"
+    "Host,5020,Moscow_Net,Moscow,Net_Host,7-495-1000000,9600,V34\r\n"
+    "Hub,100,Hub_BBS,Moscow,Ivan_Petrov,7-495-1001001,33600,CM,V32B,V34\r\n"
+    ",200,Quiet_Station,Tver,Anna_Smirnova,7-482-2002002,2400\r\n"
+    "\x1A";
+constexpr const char* kExtras =
+    "Cost 7-495- 65535\n"
+    "Cost 7-812- 120\n"
+    "Password 2:5020/100 Secret\n";
+
+}  // namespace
+
+void BrowserTest::SetUp() {
+  CtlRegisterClasses(1);
+  dir_.Write("nodelist/NODELIST.001", kNodelist);
+  dir_.Write("nodelist/orvexnl.ctl", kExtras);
+  dir_.Enter();
+  ClosePositionsProfile();  // the next position opens orvex.ini of this directory
+  std::string path = (dir_ / "nodelist").string();
+  for (int zone = 1; zone <= 6; ++zone) list_.AddZone(path.c_str(), zone, "fidonet");
+  ASSERT_EQ(list_.Warning(), "");
+  SetBrowserNodeList(&list_);
+  PmSetToneSink([this](ULONG frequency, ULONG durationMs) { tones_.emplace_back(frequency, durationMs); });
+}
+
+void BrowserTest::TearDown() {
+  // A browser left open by a failed test must not outlive the list it looks nodes up in.
+  if (NodelistBrowserWindow != NULLHANDLE) WinDestroyWindow(NodelistBrowserWindow);
+  NodelistBrowserWindow = NULLHANDLE;
+  PmSetToneSink(nullptr);
+  SetBrowserNodeList(nullptr);
+  ClosePositionsProfile();
+}
+
+HWND BrowserTest::Control(ULONG id) { return WinWindowFromID(NodelistBrowserWindow, id); }
+
+std::string BrowserTest::Text(ULONG id) {
+  char text[300];
+  WinQueryWindowText(Control(id), sizeof text, text);
+  return text;
+}
+
+std::vector<std::string> BrowserTest::AddressListItems() {
+  HWND list = Control(kAddressList);
+  std::vector<std::string> items;
+  auto count = static_cast<SHORT>(WinSendMsg(list, LM_QUERYITEMCOUNT, 0, 0));
+  for (SHORT i = 0; i < count; ++i) {
+    char text[100] = {};
+    WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<USHORT>(i), sizeof text), MPFROMP(text));
+    items.emplace_back(text);
+  }
+  return items;
+}
+
+SWP BrowserTest::Position(HWND hwnd) {
+  SWP swp{};
+  WinQueryWindowPos(hwnd, &swp);
+  return swp;
+}
+
+std::string BrowserTest::SavedPosition() const {
+  std::istringstream profile(dir_.Read("orvex.ini"));
+  for (std::string line; std::getline(profile, line);) {
+    if (line.rfind("nlb=", 0) == 0) return line.substr(4);
+  }
+  return "";
+}
+
+}  // namespace browser_test

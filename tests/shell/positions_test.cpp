@@ -1,0 +1,147 @@
+// Window positions kept in orvex.ini between runs: the value form, what is not saved, what a
+// restore changes, and the main dialog coming back where it was closed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "pm/pm.h"
+#include "pm/testing.h"
+#include "shell/main_dialog.h"
+#include "shell/orvex.h"
+#include "shell/positions.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+SWP PositionOf(HWND hwnd) {
+  SWP swp;
+  WinQueryWindowPos(hwnd, &swp);
+  return swp;
+}
+
+std::string Stored(const char* key) {
+  char value[80] = {};
+  PrfQueryProfileString(PositionsProfile(), "Positions", key, "(none)", value, sizeof value);
+  return value;
+}
+
+class Positions : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir.Write("orvex.cfg", "[log]\nquantity=0\n");
+    dir.Enter();
+    window = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "probe", WS_VISIBLE, 100, 100, 300, 200, NULLHANDLE, HWND_TOP, 1,
+                             nullptr, nullptr);
+  }
+  void TearDown() override {
+    WinDestroyWindow(window);
+    ClosePositionsProfile();
+  }
+  void Place(LONG x, LONG y, LONG cx, LONG cy) {
+    WinSetWindowPos(window, NULLHANDLE, x, y, cx, cy, SWP_MOVE | SWP_SIZE);
+    SWP swp = PositionOf(window);
+    ASSERT_EQ(swp.x, x);
+    ASSERT_EQ(swp.y, y);
+  }
+
+  TempDir dir;
+  HWND window = NULLHANDLE;
+};
+
+TEST_F(Positions, SavedAsFourUnsignedNumbersUnlessTheLeftEdgeIsOffTheScreen) {
+  struct Row {
+    const char* probes;
+    LONG x, y, cx, cy;
+    const char* stored;
+  } rows[] = {
+      {"on the screen", 120, 80, 300, 200, "120,80,300,200"},
+      {"below the screen", 130, -20, 310, 210, "130,4294967276,310,210"},
+      {"at the left edge: the older value stays", 0, 90, 300, 200, "130,4294967276,310,210"},
+      {"beyond the left edge", -5, 90, 300, 200, "130,4294967276,310,210"},
+      {"one pixel in", 1, 2, 300, 200, "1,2,300,200"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.probes);
+    Place(row.x, row.y, row.cx, row.cy);
+    SavePosition(window, "log3");
+    EXPECT_EQ(Stored("log3"), row.stored);
+  }
+  // The file keeps the value after the profile is closed.
+  ClosePositionsProfile();
+  EXPECT_EQ(Stored("log3"), "1,2,300,200");
+  EXPECT_TRUE(std::filesystem::exists(dir / "orvex.ini"));
+}
+
+TEST_F(Positions, RestoreMovesAndSizesOnlyWhatItIsAskedTo) {
+  struct Row {
+    const char* probes;
+    const char* stored;  // null: no value under the key
+    bool withSize;
+    LONG x, y, cx, cy;
+  } rows[] = {
+      {"no value", nullptr, true, 100, 100, 300, 200},
+      {"the default form", "0,0", true, 100, 100, 300, 200},
+      {"three numbers", "300,200,400", true, 100, 100, 300, 200},
+      {"not numbers", "left,top,wide,high", true, 100, 100, 300, 200},
+      {"position only", "300,200,400,250", false, 300, 200, 300, 200},
+      {"position and size", "300,200,400,250", true, 300, 200, 400, 250},
+      {"below the screen", "310,4294967276,400,250", true, 310, -20, 400, 250},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.probes);
+    Place(100, 100, 300, 200);
+    if (row.stored != nullptr) PrfWriteProfileString(PositionsProfile(), "Positions", row.probes, row.stored);
+    RestorePosition(window, row.probes, row.withSize);
+    SWP swp = PositionOf(window);
+    EXPECT_EQ(swp.x, row.x);
+    EXPECT_EQ(swp.y, row.y);
+    EXPECT_EQ(swp.cx, row.cx);
+    EXPECT_EQ(swp.cy, row.cy);
+  }
+}
+
+class MainDialogPosition : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir.Write("orvex.cfg", "[log]\nquantity=0\n");
+    dir.Enter();
+  }
+  TempDir dir;
+};
+
+TEST_F(MainDialogPosition, FirstStartUsesTheTemplateAndACloseSavesThePlace) {
+  ASSERT_FALSE(std::filesystem::exists(dir / "orvex.ini"));
+  auto application = std::make_unique<Main>(0, nullptr);
+  HWND dialog = MainDialogWindow;
+  // Template 1 stands at (25, 33) in dialog units of its font, "8.Helv".
+  FONTMETRICS metrics;
+  HPS hps = WinGetPS(dialog);
+  GpiQueryFontMetrics(hps, sizeof metrics, &metrics);
+  WinReleasePS(hps);
+  SWP first = PositionOf(dialog);
+  EXPECT_EQ(first.x, 25 * metrics.lAveCharWidth / 4);
+  EXPECT_EQ(first.y, 33 * metrics.lMaxBaselineExt / 8);
+
+  WinSetWindowPos(dialog, NULLHANDLE, 200, 150, 0, 0, SWP_MOVE);
+  WinPostMsg(dialog, WM_CLOSE, 0, 0);
+  application->Run();
+  application.reset();
+  EXPECT_EQ(Stored("main"), "200,150," + std::to_string(first.cx) + "," + std::to_string(first.cy));
+  ClosePositionsProfile();
+
+  // The next start comes back there, whatever size was stored.
+  PrfWriteProfileString(PositionsProfile(), "Positions", "main", "210,160,999,999");
+  ClosePositionsProfile();
+  application = std::make_unique<Main>(0, nullptr);
+  dialog = MainDialogWindow;
+  SWP again = PositionOf(dialog);
+  EXPECT_EQ(again.x, 210);
+  EXPECT_EQ(again.y, 160);
+  EXPECT_EQ(again.cx, first.cx);
+  EXPECT_EQ(again.cy, first.cy);
+  WinPostMsg(dialog, WM_CLOSE, 0, 0);
+  application->Run();
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class OrvexctlTest : public ::testing::Test {
+ protected:
+  // Runs orvexctl with arguments in the temporary directory.
+  Result Run(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), ORVEXCTL_PATH);
+    std::vector<char*> argv;
+    for (std::string& word : arguments) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::string out = (dir / "stdout").string(), err = (dir / "stderr").string();
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(dir.Path().c_str()) != 0) _exit(126);
+      dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+      dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+      execv(ORVEXCTL_PATH, argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, dir.Read("stdout"), dir.Read("stderr")};
+  }
+
+  TempDir dir;
+};
+
+TEST_F(OrvexctlTest, ListsNodesAndItems) {
+  dir.Write("orvex.cfg", "[other]\npath=/nowhere\n[OutBound]\n; the outbound\nPath=" +
+                             (dir / "outb").string() + "  \r\n");
+  std::string file = dir.Write("files/a.txt", "0123456789").string();
+  dir.Write("outb/139c0002.clo", "^" + file + "\n");
+  dir.Write("outb/139c0002.req", "list\r\n");
+  dir.Write("outb.001/00ea0005.dlo", "");
+  Result all = Run({"outbound"});
+  EXPECT_EQ(all.status, 0);
+  EXPECT_EQ(all.out, "1:234/5,0,0,0,0m,P1,M ,X ,A ,R \n2:5020/2,2,10,0,0m,P ,M ,X2,A ,R2\n");
+  Result node = Run({"node", "5020/2"});  // the default own address is in zone 2
+  EXPECT_EQ(node.status, 0);
+  EXPECT_EQ(node.out, file + ",10,2send,delete\nlist,-,2get,-\n");
+  EXPECT_EQ(node.err, "");
+}
+
+TEST_F(OrvexctlTest, RefusesBadInputWithAMessage) {
+  dir.Write("orvex.cfg", "[outbound]\npath=" + (dir / "outb").string() + "\n");
+  dir.Write("outb/readme", "");
+  const std::string usage =
+      "usage: orvexctl outbound\n       orvexctl node ADDRESS\n       orvexctl nodelist ADDRESS\n"
+      "       orvexctl run \"COMMAND LINE\"\n";
+  struct Row {
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;
+  } rows[] = {
+      {{"node", "2:5020/3"}, 1, "2:5020/3 not found in outbound\n"},
+      {{"node", "2:5020"}, 2, "2:5020 - is not valid address\n"},
+      {{"node", "3:1/1@othernet"}, 2, "3:1/1@othernet - is not valid address\n"},
+      {{}, 2, usage},
+      {{"node"}, 2, usage},
+      {{"nodes", "2:5020/2"}, 2, usage},
+      {{"nodelist", "2:5020"}, 2, "2:5020 - is not valid address\n"},
+      {{"run", "fetch crash 2:5020/2"}, 1, "fetch - is not valid command\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.err);
+    Result result = Run(row.arguments);
+    EXPECT_EQ(result.status, row.status);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, row.err);
+  }
+}
+
+TEST_F(OrvexctlTest, RunQueuesACommandAndNodelistLooksUp) {
+  dir.Write("orvex.cfg", "[outbound]\npath=" + (dir / "outb").string() + "\n[nodelist]\npath=" + (dir / "nl").string() + "\n");
+  std::filesystem::create_directories(dir / "outb");
+  dir.Write("nl/NODELIST.001", ";A test list\r\nZone,2,Gate,Here,Zed_Sysop,-Unpublished-,300,CM\r\nHost,5020,Net,Moscow,Host_Sysop,-Unpublished-,300\r\n,2,Uplink_BBS,Moscow,Olga_Petrova,7-495-1234567,9600,CM\r\n");
+  Result run = Run({"run", "poll crash 2:5020/2"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "2:5020/2,0,0,0,0m,P2,M ,X ,A ,R \n");
+  EXPECT_EQ(dir.Read("outb/139c0002.clo"), "");
+  Result entry = Run({"nodelist", "2:5020/2"});
+  EXPECT_EQ(entry.status, 0) << entry.err;
+  EXPECT_NE(entry.out.find("Olga Petrova"), std::string::npos) << entry.out;
+}
+
+TEST_F(OrvexctlTest, RefusesUnusableSettings) {
+  struct Row {
+    std::string config;
+    std::string err;
+  } rows[] = {
+      {"", "orvex.cfg: no outbound directory: set \"path\" in section [outbound]\n"},
+      {"[outbound]\npath=   \n", "orvex.cfg: no outbound directory: set \"path\" in section [outbound]\n"},
+      {"[outbound]\npath=/no/such/outbound\n",
+       "orvex.cfg: outbound directory /no/such/outbound: No such file or directory\n"},
+      {"[outbound]\npath=/tmp\naddress=4096:1/1@fidonet\n",
+       "Field 'address=4096:1/1@fidonet' in orvex.cfg can't be recognized as valid one\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.config);
+    dir.Write("orvex.cfg", row.config);
+    Result result = Run({"outbound"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, row.err);
+  }
+}
+
+}  // namespace

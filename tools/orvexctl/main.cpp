@@ -1,0 +1,103 @@
+// orvexctl: lists the outbound as ORVEX does, from "orvex.cfg" in the current directory.
+//   orvexctl outbound       one node line per node
+//   orvexctl node ADDRESS   one item line per item of that node
+//   orvexctl nodelist ADDRESS  the node's nodelist entry as the browser shows it
+//   orvexctl run "LINE"     executes one command line (poll, send, get) as the command box does
+// Exit status: 0 done, 1 the node has no items, 2 bad input or settings.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <iostream>
+
+#include "address/address.h"
+#include "commands/command_run.h"
+#include "nodelist/nodelist_command.h"
+#include "settings.h"
+#include "outbound/outbound.h"
+
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kNotFound = 1;
+constexpr int kBadInput = 2;
+
+int Usage() {
+  std::fprintf(stderr, "usage: orvexctl outbound\n       orvexctl node ADDRESS\n       orvexctl nodelist ADDRESS\n       orvexctl run \"COMMAND LINE\"\n");
+  return kBadInput;
+}
+
+// The own address and outbound of "orvex.cfg"; a message and false when they are unusable.
+bool LoadSettings(std::string& outbound) {
+  using namespace orvexctl;
+  std::string address = ReadSetting(kConfigFile, "outbound", "address");
+  if (address.empty()) address = kDefaultOwnAddress;
+  fido::Address own(address.c_str());
+  if (!own.IsValid()) {
+    std::fprintf(stderr, "Field 'address=%s' in %s can't be recognized as valid one\n", address.c_str(),
+                 kConfigFile);
+    return false;
+  }
+  fido::AddressSetDefaults(own, own.Zone(), own.Domain());
+  outbound = ReadSetting(kConfigFile, "outbound", "path");
+  struct stat info;
+  if (outbound.empty()) {
+    std::fprintf(stderr, "%s: no outbound directory: set \"path\" in section [outbound]\n", kConfigFile);
+    return false;
+  }
+  if (stat(outbound.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    std::fprintf(stderr, "%s: outbound directory %s: %s\n", kConfigFile, outbound.c_str(),
+                 std::strerror(errno != 0 ? errno : ENOTDIR));
+    return false;
+  }
+  return true;
+}
+
+int ListOutbound(Out& out) {
+  out.Rescan();
+  if (!out.HasNodes() || !out.First()) return kDone;
+  OutNode node;
+  char line[kNodeLineLength + 1];
+  do {
+    out.GetNode(node);
+    std::puts(node.GetLine(line));
+  } while (out.Next());
+  return kDone;
+}
+
+int ListNode(Out& out, const char* address) {
+  OutNode node(address);
+  if (!node.IsValidAddress()) {
+    std::fprintf(stderr, "%s - is not valid address\n", address);
+    return kBadInput;
+  }
+  out.ReadNode(node);
+  if (!node.First()) {
+    std::fprintf(stderr, "%s not found in outbound\n", node.AddressText().c_str());
+    return kNotFound;
+  }
+  OutboundFile file;
+  char line[kItemLineLength + 1];
+  do {
+    node.GetFile(file);
+    std::puts(file.GetLine(line));
+  } while (node.Next());
+  return kDone;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "nodelist") == 0) return NodelistCommand(argv[2], std::cout, std::cerr);
+  if (argc == 3 && std::strcmp(argv[1], "run") == 0) return RunCommandLine(argv[2], std::cout, std::cerr);
+  bool listAll = argc == 2 && std::strcmp(argv[1], "outbound") == 0;
+  bool listNode = argc == 3 && std::strcmp(argv[1], "node") == 0;
+  if (!listAll && !listNode) return Usage();
+  std::string outbound;
+  if (!LoadSettings(outbound)) return kBadInput;
+  Out out(outbound.c_str());
+  return listAll ? ListOutbound(out) : ListNode(out, argv[2]);
+}
