@@ -276,6 +276,7 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                             w->widget->setWindowTitle(FromLatin1(t.c_str()));
                           },
                           [&] { return w->text; });
+    case WM_SYSCOMMAND: return FrameSysCommand(hwnd, mp1);
     default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
   }
 }
