@@ -4,8 +4,6 @@
 // positions survive a restart. Screenshots of every step are kept under artifacts/.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <fstream>
 #include <iostream>
@@ -25,6 +23,7 @@ using namespace std::chrono_literals;
 using e2e::Child;
 using e2e::ChildOptions;
 using e2e::WaitFor;
+using e2e::WindowBox;
 using e2e::XDesktop;
 
 const fs::path kArtifacts = E2E_ARTIFACTS_DIR;
@@ -193,6 +192,12 @@ class DemoSession : public testing::Test {
     return desktop_.Click(*main_, x, box->height - unitsFromBottom * box->height / kMainHeightUnits + below);
   }
 
+  // The steps of the operator's session, in order.
+  void StartTheDemo();
+  void PollTheUplink();
+  void ReflavourInTheViewer();
+  void CloseAndRestart();
+
   XDesktop desktop_;
   TempDir temp_;
   fs::path demo_ = temp_.Path() / "demo";
@@ -210,9 +215,9 @@ int DemoSession::FreePort() {
   return port;
 }
 
-TEST_F(DemoSession, OperatorPollsReflavoursAndRestarts) {
-  // Start: ORVEX, then the uplink and our binkd. On a fresh demo our binkd delivers the
-  // uplink's bundles at once and fetches what the uplink holds for us.
+// ORVEX, then the uplink and our binkd. On a fresh demo our binkd delivers its bundles to the
+// uplink at once and fetches what the uplink holds for us.
+void DemoSession::StartTheDemo() {
   ASSERT_NO_FATAL_FAILURE(StartOrvex());
   uplink_ = StartBinkd("uplink");
   ours_ = StartBinkd("binkd");
@@ -223,13 +228,15 @@ TEST_F(DemoSession, OperatorPollsReflavoursAndRestarts) {
            !fs::exists(Outbound("139c0002.bsy")) && !fs::exists(Uplink("139c270f.hlo"));
   }, 40s)) << "the first session with the uplink did not end";
   Shot("01-demo-started");
+}
 
-  // A typed poll: the command box queues a crash poll, binkd calls the uplink.
+// A typed poll: the command box queues a crash poll, binkd calls the uplink.
+void DemoSession::PollTheUplink() {
   int sessionsAtUplink = CountLines(Log("uplink.log"), "incoming session with");
   ASSERT_TRUE(desktop_.Activate(*main_));
-  auto mainBox = desktop_.Box(*main_);
-  ASSERT_TRUE(mainBox.has_value());
-  ASSERT_TRUE(ClickMain(mainBox->width / 2, kMainCommandBoxTopUnits, 10));
+  auto box = desktop_.Box(*main_);
+  ASSERT_TRUE(box.has_value());
+  ASSERT_TRUE(ClickMain(box->width / 2, kMainCommandBoxTopUnits, 10));
   ASSERT_TRUE(desktop_.Type("poll crash 2:5020/2"));
   Shot("02-poll-typed");
   ASSERT_TRUE(desktop_.Key("Return"));
@@ -240,8 +247,11 @@ TEST_F(DemoSession, OperatorPollsReflavoursAndRestarts) {
            CountLines(Log("binkd.log"), "done (to 2:5020/2@fidonet, OK") == 2 && !fs::exists(Outbound("139c0002.clo"));
   }, 30s)) << "binkd did not call the uplink for the poll";
   Shot("04-session-done");
+}
 
-  // The viewer: the operator walks down the list with "v" until 2:5020/6 is open.
+// The operator walks down the list with "v" until 2:5020/6 is open; its only item, held files,
+// becomes crash, and Ok moves the line into the crash flow file.
+void DemoSession::ReflavourInTheViewer() {
   ASSERT_TRUE(ClickMain(40, kMainListTopUnits, 9));
   std::optional<std::string> viewer;
   bool found = false;
@@ -261,11 +271,10 @@ TEST_F(DemoSession, OperatorPollsReflavoursAndRestarts) {
   ASSERT_TRUE(found) << "2:5020/6 was not in the list";
   Shot("05-viewer-open");
 
-  // Its only item, held files, becomes crash: Ok moves the line into the crash flow file.
-  auto viewerBox = desktop_.Box(*viewer);
-  ASSERT_TRUE(viewerBox.has_value());
-  int itemX = (kViewerListLeftUnits + 30) * viewerBox->width / kViewerWidthUnits;
-  int itemY = viewerBox->height - kViewerListTopUnits * viewerBox->height / kViewerHeightUnits + 9;
+  auto box = desktop_.Box(*viewer);
+  ASSERT_TRUE(box.has_value());
+  int itemX = (kViewerListLeftUnits + 30) * box->width / kViewerWidthUnits;
+  int itemY = box->height - kViewerListTopUnits * box->height / kViewerHeightUnits + 9;
   ASSERT_TRUE(desktop_.Click(*viewer, itemX, itemY));
   ASSERT_TRUE(desktop_.Key("alt+r"));
   Shot("06-reflavoured");
@@ -278,13 +287,17 @@ TEST_F(DemoSession, OperatorPollsReflavoursAndRestarts) {
   EXPECT_FALSE(fs::exists(Outbound("139c0006.hlo")));
   EXPECT_FALSE(fs::exists(Outbound("139c0006.bsy")));
   Shot("07-after-ok");
+}
 
-  // Windows closed: the operator moves the main dialog, closes the second log window and then
-  // the main dialog, which ends the program.
+// The operator moves the main dialog, closes the second log window and then the main dialog,
+// which ends the program. Started again, the main dialog is where it was left.
+void DemoSession::CloseAndRestart() {
+  auto before = desktop_.Box(*main_);
+  ASSERT_TRUE(before.has_value());
   ASSERT_TRUE(desktop_.Move(*main_, 300, 200));
-  ASSERT_TRUE(WaitFor([&] { auto box = desktop_.Box(*main_); return box && box->x != mainBox->x; }, 10s));
-  auto movedBox = desktop_.Box(*main_);
-  ASSERT_TRUE(movedBox.has_value());
+  ASSERT_TRUE(WaitFor([&] { auto box = desktop_.Box(*main_); return box && box->x != before->x; }, 10s));
+  auto moved = desktop_.Box(*main_);
+  ASSERT_TRUE(moved.has_value());
   auto pipe2 = desktop_.FindWindow("ORVEX: Pipe2");
   ASSERT_TRUE(pipe2.has_value());
   ASSERT_TRUE(desktop_.Activate(*pipe2));
@@ -298,17 +311,23 @@ TEST_F(DemoSession, OperatorPollsReflavoursAndRestarts) {
   std::map<std::string, std::string> saved = Positions(demo_ / "orvex.ini");
   for (const char* key : {"main", "log1", "log2", "nview"}) EXPECT_TRUE(saved.contains(key)) << key;
 
-  // Restart: the main dialog comes back where the operator left it.
   ASSERT_NO_FATAL_FAILURE(StartOrvex());
-  EXPECT_TRUE(WaitFor([&] { return desktop_.Box(*main_) == movedBox; }, 10s))
-      << "main dialog at " << desktop_.Box(*main_).value_or(e2e::WindowBox{}).x << ","
-      << desktop_.Box(*main_).value_or(e2e::WindowBox{}).y << " instead of " << movedBox->x << "," << movedBox->y;
+  EXPECT_TRUE(WaitFor([&] { return desktop_.Box(*main_) == moved; }, 10s))
+      << "main dialog at " << desktop_.Box(*main_).value_or(WindowBox{}).x << ","
+      << desktop_.Box(*main_).value_or(WindowBox{}).y << " instead of " << moved->x << "," << moved->y;
   ASSERT_NO_FATAL_FAILURE(ShowAllWindows());
   Shot("09-restarted");
   ASSERT_TRUE(desktop_.Key("alt+F4"));
   ASSERT_TRUE(WaitFor([&] { return orvex_->Ended(); }, 20s));
   std::map<std::string, std::string> again = Positions(demo_ / "orvex.ini");
   for (const char* key : {"main", "log1", "log2"}) EXPECT_EQ(again[key], saved[key]) << key;
+}
+
+TEST_F(DemoSession, OperatorPollsReflavoursAndRestarts) {
+  ASSERT_NO_FATAL_FAILURE(StartTheDemo());
+  ASSERT_NO_FATAL_FAILURE(PollTheUplink());
+  ASSERT_NO_FATAL_FAILURE(ReflavourInTheViewer());
+  ASSERT_NO_FATAL_FAILURE(CloseAndRestart());
 }
 
 }  // namespace
