@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -135,6 +136,11 @@ class DemoSession : public testing::Test {
     ChildOptions options;
     options.directory = demo_;
     options.env = desktop_.ClientEnv();
+    // Under AddressSanitizer, strict string checks take libxkbcommon-x11's strndup over an X
+    // reply (bounded, not terminated) for an overflow while Qt connects; they are off for the
+    // program only.
+    if (const char* asan = std::getenv("ASAN_OPTIONS"))
+      options.env.push_back(std::string("ASAN_OPTIONS=") + asan + ":strict_string_checks=0");
     options.output = kArtifacts / "orvex-output.txt";
     orvex_ = std::make_unique<Child>(std::vector<std::string>{ORVEX_PROGRAM}, options);
     ASSERT_TRUE(orvex_->Started());
