@@ -32,6 +32,12 @@ if [ "$fresh" -eq 0 ] && [ -e "$demo/orvex.cfg" ] && [ "$(cat "$demo/.demo-versi
   fresh=1
 fi
 if [ "$fresh" -eq 1 ]; then
+  # Not under a running demo (scripts/demo/run.sh notes its process id in run.pid).
+  running=$(cat "$demo/run.pid" 2>/dev/null) || true
+  if [ -n "$running" ] && tr '\0' ' ' < "/proc/$running/cmdline" 2>/dev/null | grep -q 'demo/run\.sh'; then
+    echo "make-demo: the demo in $demo is running (process $running); close its \"ORVEX: Main\" first" >&2
+    exit 1
+  fi
   # Only a directory that holds a demo (or nothing) is removed.
   if [ -n "$(ls -A "$demo")" ] && [ ! -e "$demo/orvex.cfg" ]; then
     echo "make-demo: $demo is not a demo directory; not removing it" >&2
