@@ -1,7 +1,6 @@
 #include "nodelist/loaded_list.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "nodelist/list_files.h"
 #include "nodelist/nodelist_crc.h"

@@ -229,7 +229,7 @@ void NodeWriter::PlanLineMoves() {
     taken[index] = true;
     FileEdit& target = edits_[FlowFile(move.flavour)];
     target.flavour = move.flavour;
-    target.appends.emplace_back(TrimRight(move.item.line));
+    target.appends.push_back(bso::MakeFlowLine(ActionOf(move.item.item.After()), move.item.item.Name()));
   }
 }
 
