@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -111,8 +112,10 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   benchmark::Initialize(&argc, argv);
   bench::ScratchDirectory scratch;
-  // The main dialog opens orvex.ini and reads orvex.cfg in the current directory.
+  // The main dialog opens orvex.ini and reads orvex.cfg in the current directory; no log window
+  // may open, since each runs a loop of its own.
   std::filesystem::current_path(scratch.Path());
+  std::ofstream("orvex.cfg") << "[log]\nquantity=0\n";
   bench::OutboundTree tree(scratch.Path());
   theTree = &tree;
   fido::AddressSetDefaults(fido::Address("2:5020/1@fidonet"), 2, "fidonet");
