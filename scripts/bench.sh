@@ -3,7 +3,8 @@
 # each measurement beside the one it is compared with, both from the same run, and their ratio.
 # Every benchmark runs three times and the median counts, which steadies the numbers on a busy
 # machine. Arguments go to every benchmark program after these (--benchmark_repetitions=5, ...).
-# ORVEX_BENCH_BUILD_DIR names the build directory (default build-release).
+# ORVEX_BENCH_BUILD_DIR names the build directory (default build-release); ORVEX_BENCH_RESULTS
+# names a directory that keeps each program's JSON output and log (default: a temporary one).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -13,8 +14,13 @@ targets=()
 for source in bench/bench_*.cpp; do targets+=("$(basename "$source" .cpp)"); done
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >/dev/null
 
-results=$(mktemp -d)
-trap 'rm -rf "$results"' EXIT
+if [ -n "${ORVEX_BENCH_RESULTS:-}" ]; then
+  results=$ORVEX_BENCH_RESULTS
+  mkdir -p "$results"
+else
+  results=$(mktemp -d)
+  trap 'rm -rf "$results"' EXIT
+fi
 for target in "${targets[@]}"; do
   echo "running $target ..." >&2
   if ! "$build/bench/$target" --benchmark_out="$results/$target.json" --benchmark_out_format=json \
@@ -41,7 +47,7 @@ function shown(s) {
 }
 function rate(name) {
   if (!(name in perSecond)) return ""
-  r = perSecond[name]
+  r = perSecond[name] + 0
   return r >= 1e6 ? sprintf(" (%.3gM lines/s)", r / 1e6) : sprintf(" (%.3gk lines/s)", r / 1e3)
 }
 # The name without the options Google Benchmark appends to it.
@@ -54,7 +60,7 @@ function keep() {
   if (aggregate != "" && aggregate != "median") name = ""
   sub(/_median$/, "", name)
   if (name != "" && !failed) {
-    time[name] = seconds(realTime, unit)
+    time[name] = seconds(realTime + 0, unit)
     if (itemsPerSecond != "") perSecond[name] = itemsPerSecond
   }
   name = ""; failed = 0; itemsPerSecond = ""; aggregate = ""
