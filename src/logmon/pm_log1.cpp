@@ -1,8 +1,187 @@
-// Placeholder until the log windows land: no log windows.
+// Log windows: the table of windows by log number, the quantity, and the log dialog procedure.
 #include "logmon/pm_log1.h"
 
-int LogQuantity() { return 0; }
-void SetLogWindow(int, HWND) {}
-HWND GetLogWindow(int) { return NULLHANDLE; }
-void OpenLogWindow(int) {}
-void AppendLogLine(HWND, char*) {}
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+#include "config/cfg_section.h"
+#include "logmon/pm_log3.h"
+#include "logmon/pm_log4.h"
+#include "shell/main_dialog.h"
+#include "shell/message_table.h"
+#include "shell/positions.h"
+#include "shell/system_menu.h"
+#include "shell/window_helpers.h"
+
+namespace {
+
+// Written by the window thread; a reader takes its window once when it starts.
+std::atomic<HWND> logWindows[kLogTableSize];
+// Sizes last seen per log number, for the whole run (closing a window keeps them).
+SHORT lastWidth[kLogTableSize];
+SHORT lastHeight[kLogTableSize];
+int logQuantity = 0;
+char quantityNotice[80];
+char connectText[80];
+
+#pragma pack(push, 2)
+struct LogCreateData {
+  USHORT cb;
+  ULONG logNum;
+};
+#pragma pack(pop)
+static_assert(sizeof(LogCreateData) == 6);
+
+bool Usable(int log_num) { return log_num >= 1 && log_num < kLogTableSize; }
+
+int LogNumber(HWND hwnd) { return static_cast<int>(WinQueryWindowULong(hwnd, QWL_USER)); }
+
+struct PositionKey {
+  explicit PositionKey(int log_num) { std::snprintf(text, sizeof text, "log%u", static_cast<unsigned>(log_num)); }
+  char text[16];
+};
+
+// The controls follow a change of the window's size; minimising and restoring move none.
+void ApplySizeRule(HWND hwnd, const SWP& swp) {
+  int n = LogNumber(hwnd);
+  if (!Usable(n)) return;
+  if ((swp.fl & SWP_SIZE) && !(swp.fl & (SWP_MINIMIZE | SWP_RESTORE))) {
+    auto dW = static_cast<SHORT>(lastWidth[n] - static_cast<SHORT>(swp.cx));
+    if (dW != 0 && lastWidth[n] != 0) {
+      for (ULONG id : {kLogListId, kSeparatorId, kStatusLineId, kSearchBoxId}) ShrinkWidth(WinWindowFromID(hwnd, id), dW);
+    }
+    auto dH = static_cast<SHORT>(lastHeight[n] - static_cast<SHORT>(swp.cy));
+    if (dH != 0 && lastHeight[n] != 0) ShrinkHeight(WinWindowFromID(hwnd, kLogListId), dH);
+  }
+  lastWidth[n] = static_cast<SHORT>(swp.cx);
+  lastHeight[n] = static_cast<SHORT>(swp.cy);
+}
+
+void ApplySizeRuleToCurrentPos(HWND hwnd) {
+  SWP swp;
+  if (WinQueryWindowPos(hwnd, &swp)) ApplySizeRule(hwnd, swp);
+}
+
+MRESULT InitLogDialog(HWND hwnd, ULONG, MPARAM, MPARAM mp2) {
+  const auto* data = PVOIDFROMMP<const LogCreateData>(mp2);
+  int n = data != nullptr ? static_cast<int>(data->logNum) : 0;
+  WinSetWindowULong(hwnd, QWL_USER, static_cast<ULONG>(n));
+  SetLogWindow(n, hwnd);
+  char title[32];
+  std::snprintf(title, sizeof title, "ORVEX: Pipe%u", static_cast<unsigned>(n));
+  WinSetWindowText(hwnd, title);
+  ApplySizeRuleToCurrentPos(hwnd);
+  RestorePosition(hwnd, PositionKey(n).text, true);
+  ApplySizeRuleToCurrentPos(hwnd);
+  WinSetWindowPos(hwnd, NULLHANDLE, 0, 0, 0, 0, SWP_MINIMIZE | SWP_SHOW);
+  SetDialogIcon(hwnd);
+  BuildWindowMenu(hwnd);
+  SetControlFont(WinWindowFromID(hwnd, kLogListId), "log");
+  WinSendMsg(WinWindowFromID(hwnd, kBackwardButtonId), BM_SETCHECK, MPFROMSHORT(1), 0);
+  // The analyser is in place before the first line can arrive.
+  InstallAnalyser(n);
+  StartPipeMonitor(n);
+  return TRUE;
+}
+
+MRESULT LogCommand(HWND hwnd, ULONG, MPARAM mp1, MPARAM) {
+  switch (SHORT1FROMMP(mp1)) {
+    case kConnectionButtonId: FindInLog(hwnd, ConnectText()); return TRUE;
+    case kFindButtonId: FindInLog(hwnd, nullptr); return TRUE;
+    default:
+      // Commands never reach the default dialog procedure, which would dismiss the window.
+      RouteMenuCommand(hwnd, static_cast<SHORT>(SHORT1FROMMP(mp1)));
+      return FALSE;
+  }
+}
+
+MRESULT CloseLogDialog(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  int n = LogNumber(hwnd);
+  SavePosition(hwnd, PositionKey(n).text);
+  StopPipeMonitor(n);
+  RemoveAnalyser(n);
+  SetLogWindow(n, NULLHANDLE);
+  return WinDefDlgProc(hwnd, msg, mp1, mp2);
+}
+
+MRESULT LogPositionChanged(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (const auto* swp = PVOIDFROMMP<const SWP>(mp1)) ApplySizeRule(hwnd, *swp);
+  WinDefDlgProc(hwnd, msg, mp1, mp2);
+  return TRUE;
+}
+
+MRESULT AdjustLogPosition(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (auto* swp = PVOIDFROMMP<SWP>(mp1)) {
+    if (swp->cx < kLogMinWidth) swp->cx = kLogMinWidth;
+    if (swp->cy < kLogMinHeight) swp->cy = kLogMinHeight;
+  }
+  return WinDefDlgProc(hwnd, msg, mp1, mp2);
+}
+
+const MessageTable kLogDialogTable[] = {
+    {WM_INITDLG, InitLogDialog},
+    {WM_COMMAND, LogCommand},
+    {WM_CLOSE, CloseLogDialog},
+    {WM_WINDOWPOSCHANGED, LogPositionChanged},
+    {WM_ADJUSTWINDOWPOS, AdjustLogPosition},
+    {0, nullptr},
+};
+
+}  // namespace
+
+int LogQuantity() {
+  if (logQuantity != 0) return logQuantity;
+  int quantity = CfgSection("Log", "orvex.cfg").GetInt("quantity", 1);
+  if (quantity >= kLogTableSize) {
+    std::snprintf(quantityNotice, sizeof quantityNotice, "Log quantity %d is too large: %d log windows", quantity,
+                  kLogTableSize - 1);
+    ShowStatus(MainDialogWindow, "%s", quantityNotice);
+    quantity = kLogTableSize - 1;
+  }
+  logQuantity = quantity;
+  return logQuantity;
+}
+
+const char* LogQuantityNotice() { return quantityNotice; }
+
+void SetLogWindow(int log_num, HWND window) {
+  if (Usable(log_num)) logWindows[log_num].store(window);
+}
+
+HWND GetLogWindow(int log_num) { return Usable(log_num) ? logWindows[log_num].load() : NULLHANDLE; }
+
+void OpenLogWindow(int log_num) {
+  if (!Usable(log_num)) return;
+  if (HWND open = GetLogWindow(log_num)) {
+    BringToFront(open);
+    return;
+  }
+  if (HWND window = LoadLogWindow(log_num)) WinProcessDlg(window);
+}
+
+HWND LoadLogWindow(int log_num) {
+  if (!Usable(log_num) || GetLogWindow(log_num) != NULLHANDLE) return NULLHANDLE;
+  LogCreateData data{sizeof data, static_cast<ULONG>(log_num)};
+  return WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, LogDialogProc, NULLHANDLE, kLogDialogId, &data);
+}
+
+MRESULT LogDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  return TableDispatch(kLogDialogTable, WinDefDlgProc, hwnd, msg, mp1, mp2);
+}
+
+const char* ConnectText() {
+  if (connectText[0] != '\0') return connectText;
+  char value[sizeof connectText];
+  CfgSection("log", "orvex.cfg").GetString("connect", value, sizeof value, "");
+  // The value is written in double quotes: drop the first character, end at the next quote.
+  const char* inner = value[0] != '\0' ? value + 1 : value;
+  std::snprintf(connectText, sizeof connectText, "%.*s", static_cast<int>(std::strcspn(inner, "\"")), inner);
+  return connectText;
+}
+
+void ForgetLogSettings() {
+  logQuantity = 0;
+  quantityNotice[0] = '\0';
+  connectText[0] = '\0';
+}

@@ -86,6 +86,8 @@ void ShowStartupNotice(HWND hwnd) {
     ShowStatus(hwnd, "%s", address.c_str());
   } else if (!nodelist.empty()) {
     ShowStatus(hwnd, "%s", nodelist.c_str());
+  } else if (*LogQuantityNotice() != '\0') {
+    ShowStatus(hwnd, "%s", LogQuantityNotice());
   }
 }
 

@@ -5,11 +5,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "commands/binkd_node.h"
 #include "commands/command_test_support.h"
 #include "outbound/outbound_list.h"
 #include "outbound/pm_out.h"
 #include "pm/testing.h"
+#include "support/binkd_pair.h"
 
 namespace {
 
@@ -24,11 +24,13 @@ std::string Content(const std::filesystem::path& file) {
 class CommandToBinkd : public MainDialogOverOutbound {
  protected:
   void SetUp() override {
-    if (!BinkdNode::Available()) GTEST_SKIP() << BinkdNode::kProgram << " is not installed";
+    if (!binkd_test::Available()) GTEST_SKIP() << binkd_test::kBinkd << " is not installed";
     MainDialogOverOutbound::SetUp();
     theOutbound.SetPath(a.Outbound().c_str());
-    a.Knows(b);
-    b.Knows(a);
+    for (binkd_test::Binkd* node : {&a, &b}) {
+      node->AddLine("try 3");
+      node->AddLine("hold 5m");
+    }
     ASSERT_TRUE(b.Start());
     ASSERT_TRUE(a.Start());
   }
@@ -39,8 +41,9 @@ class CommandToBinkd : public MainDialogOverOutbound {
     MainDialogOverOutbound::TearDown();
   }
 
-  BinkdNode a{dir / "a", "2:5020/1"};
-  BinkdNode b{dir / "b", "2:5020/2"};
+  binkd_test::BinkdPair pair{dir.Path()};
+  binkd_test::Binkd& a = pair.a;
+  binkd_test::Binkd& b = pair.b;
 };
 
 TEST_F(CommandToBinkd, ATypedSendIsDeliveredUnderItsRealName) {
@@ -64,7 +67,7 @@ TEST_F(CommandToBinkd, ATypedSendIsDeliveredUnderItsRealName) {
   }
 
   const std::filesystem::path delivered = b.Inbound() / "Report.ZIP";
-  EXPECT_TRUE(PmPumpUntil([&] { return std::filesystem::exists(delivered); }, 30000)) << Content(a.Log());
+  EXPECT_TRUE(PmPumpUntil([&] { return std::filesystem::exists(delivered); }, 30000)) << a.Log();
   EXPECT_EQ(Content(delivered), "PK report of the month\n");
   EXPECT_TRUE(PmPumpUntil([&] { return !std::filesystem::exists(a.Outbound() / "139c0002.clo"); }, 10000))
       << "binkd A finished the flow file";

@@ -6,16 +6,16 @@
 #include <memory>
 #include <string>
 
-#include "binkd_peer.h"
 #include "outbound/node_viewer.h"
 #include "outbound/pm_out.h"
 #include "pm/testing.h"
+#include "support/binkd_pair.h"
 #include "viewer_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using viewer_test::Binkd;
+using binkd_test::Binkd;
 
 constexpr int kSessionTimeoutMs = 30000;
 
@@ -24,12 +24,12 @@ constexpr int kSessionTimeoutMs = 30000;
 class ViewerBinkd : public ViewerTest {
  protected:
   void SetUp() override {
-    if (!viewer_test::BinkdAvailable()) GTEST_SKIP() << "binkd is not installed";
+    if (!binkd_test::Available()) GTEST_SKIP() << "binkd is not installed";
     ViewerTest::SetUp();
     a = std::make_unique<Binkd>(dir / "a", "2:5020/1");
     b = std::make_unique<Binkd>(dir / "b", "2:5020/2");
     a->AddNode("2:5020/2", b->Port());
-    a->AddNode("2:5020/3", viewer_test::FreeLoopbackPort());
+    a->AddNode("2:5020/3", binkd_test::FreeLoopbackPort());
     b->AddNode("2:5020/1", a->Port());
     theOutbound.SetPath(a->Outbound().c_str());
     fs::create_directories(a->Outbound());

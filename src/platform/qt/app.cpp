@@ -10,6 +10,7 @@
 #include <chrono>
 #include <thread>
 
+#include "pm/serve.h"
 #include "pm/testing.h"
 #include "pm_internal.h"
 
@@ -141,6 +142,16 @@ BOOL WinStopTimer(HAB, HWND hwnd, ULONG id) {
 APIRET DosSleep(ULONG ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   return NO_ERROR;
+}
+
+bool PmWaitServingSends(const std::function<bool()>& done, ULONG timeoutMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    // Sends from other threads arrive as meta-call events for the dispatcher.
+    if (dispatcher != nullptr && OnWindowThread()) QCoreApplication::sendPostedEvents(dispatcher, QEvent::MetaCall);
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+  }
 }
 
 void PmSetMessageSpy(PmMessageSpy spy) { messageSpy = std::move(spy); }

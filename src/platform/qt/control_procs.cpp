@@ -152,10 +152,14 @@ MRESULT ListMessage(Window* w, QListWidget* list, ULONG msg, MPARAM mp1, MPARAM 
       return TRUE;
     }
     case LM_QUERYSELECTION: {
+      // From the selection itself: a walk over every item would make each query cost the
+      // length of the list (log lists hold tens of thousands of lines).
       SHORT after = static_cast<SHORT>(SHORT1FROMMP(mp1));
-      for (int row = after < 0 ? 0 : after + 1; row < count; ++row)
-        if (list->item(row)->isSelected()) return row;
-      return LIT_NONE;
+      int first = after < 0 ? 0 : after + 1;
+      int found = -1;
+      for (const QModelIndex& index : list->selectionModel()->selectedIndexes())
+        if (index.row() >= first && (found < 0 || index.row() < found)) found = index.row();
+      return found < 0 ? LIT_NONE : found;
     }
     case LM_SETITEMTEXT: {
       int row = static_cast<SHORT>(SHORT1FROMMP(mp1));
@@ -272,6 +276,7 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                             w->widget->setWindowTitle(FromLatin1(t.c_str()));
                           },
                           [&] { return w->text; });
+    case WM_SYSCOMMAND: return FrameSysCommand(hwnd, mp1);
     default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
   }
 }

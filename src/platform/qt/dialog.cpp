@@ -17,6 +17,16 @@ std::unordered_map<ULONG, const DlgTemplate*>& Templates() {
 
 const char* kDefaultDialogFont = "8.Helv";
 
+// A sizable dialog keeps the smallest size its procedure allows (WM_ADJUSTWINDOWPOS) also when
+// the user drags its border: the procedure is asked once about a tiny size.
+void KeepMinimumSize(Window* w) {
+  HWND hwnd = w->hwnd;
+  SWP probe{SWP_SIZE, 1, 1, w->pos.y, w->pos.x, NULLHANDLE, hwnd};
+  Dispatch(hwnd, WM_ADJUSTWINDOWPOS, MPFROMP(&probe), 0);
+  if ((w = Find(hwnd)) == nullptr || w->widget == nullptr) return;
+  if (probe.cx > 1 || probe.cy > 1) w->widget->setMinimumSize(std::max<int>(probe.cx, 0), std::max<int>(probe.cy, 0));
+}
+
 }  // namespace
 }  // namespace pm
 
@@ -65,6 +75,7 @@ HWND WinLoadDlg(HWND, HWND owner, PFNWP proc, HMODULE, ULONG id, void* createPar
   }
 
   Dispatch(frame, WM_INITDLG, 0, MPFROMP(createParams));
+  if ((w = Find(frame)) != nullptr && (t.style & FS_SIZEBORDER)) KeepMinimumSize(w);
   if ((w = Find(frame)) != nullptr && (t.style & WS_VISIBLE) && !w->dismissed && w->widget && !w->widget->isVisible() &&
       !w->widget->isMinimized()) {
     w->widget->show();

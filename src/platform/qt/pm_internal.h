@@ -109,8 +109,9 @@ Window* FrameOf(Window* w);
 HWND DefaultButton(HWND frame);
 void PressDefaultButton(HWND frame);
 
-// Frames: the system menu of FCF_SYSMENU frames, icons.
+// Frames: the system menu of FCF_SYSMENU frames and the default processing of its commands, icons.
 void CreateSystemMenu(Window* frame);
+MRESULT FrameSysCommand(HWND frame, MPARAM mp1);
 }  // namespace pm
 class QIcon;
 namespace pm {

@@ -1,6 +1,180 @@
-// The system menu of frames with FCF_SYSMENU.
-#include "pm_internal.h"
+// The system menu of frames with FCF_SYSMENU: a menu window (FID_SYSMENU) whose one item,
+// SC_SYSMENU, holds the pull-down with the standard items. The title bar belongs to the window
+// manager, so a small button at the top left of the frame shows the menu, and so do Alt+Space
+// and Alt+minus. A chosen item posts WM_SYSCOMMAND (MIS_SYSCOMMAND items) or WM_COMMAND to the
+// frame, as the old menus did.
+#include "sysmenu.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPointer>
+#include <QStyle>
+#include <QToolButton>
+
+#include "menu_window.h"
 
 namespace pm {
-void CreateSystemMenu(Window*) {}
+namespace {
+
+struct StandardItem {
+  USHORT style;
+  USHORT id;
+  const char* text;
+};
+constexpr StandardItem kStandardItems[] = {
+    {MIS_TEXT, SC_RESTORE, "~Restore"},   {MIS_TEXT, SC_MOVE, "~Move"},          {MIS_TEXT, SC_SIZE, "~Size"},
+    {MIS_TEXT, SC_MINIMIZE, "Mi~nimize"}, {MIS_TEXT, SC_MAXIMIZE, "Ma~ximize"}, {MIS_TEXT, SC_CLOSE, "~Close"},
+    {MIS_SEPARATOR, 0, nullptr},          {MIS_TEXT, SC_TASKMANAGER, "~Window list"},
+};
+
+constexpr int kButtonSize = 16;
+constexpr const char* kButtonName = "pm.sysmenu";
+constexpr uint kSysCommandBit = 0x10000;  // in an action's data, beside the item id
+
+USHORT StandardAttribute(const Window* frame, USHORT id) {
+  if (id == SC_SIZE && !(frame->style & FS_SIZEBORDER)) return kMenuItemDisabled;
+  if (id == SC_MAXIMIZE && !(frame->frameFlags & FCF_MAXBUTTON)) return kMenuItemDisabled;
+  return 0;
+}
+
+HWND PullDownOf(HWND sysMenu) {
+  for (const MenuEntry& e : MenuEntries(sysMenu))
+    if (e.item.id == SC_SYSMENU) return e.item.hwndSubMenu;
+  return NULLHANDLE;
+}
+
+void AddItems(QMenu* menu, HWND source, int depth) {
+  for (const MenuEntry& e : MenuEntries(source)) {
+    if (e.item.afStyle & MIS_SEPARATOR) {
+      menu->addSeparator();
+      continue;
+    }
+    QAction* action = nullptr;
+    if ((e.item.afStyle & MIS_SUBMENU) && e.item.hwndSubMenu != NULLHANDLE && depth < 8) {
+      QMenu* sub = menu->addMenu(FromMnemonic(e.text.c_str()));
+      AddItems(sub, e.item.hwndSubMenu, depth + 1);
+      action = sub->menuAction();
+    } else {
+      action = menu->addAction(FromMnemonic(e.text.c_str()));
+      action->setData(e.item.id | ((e.item.afStyle & MIS_SYSCOMMAND) ? kSysCommandBit : 0u));
+    }
+    action->setProperty("pm.text", QByteArray(e.text.c_str()));
+    action->setEnabled(!(e.item.afAttribute & kMenuItemDisabled));
+  }
+}
+
+void PostChoice(HWND frame, const QAction* action) {
+  bool ok = false;
+  uint data = action->data().toUInt(&ok);
+  if (!ok) return;
+  ULONG msg = (data & kSysCommandBit) ? WM_SYSCOMMAND : WM_COMMAND;
+  WinPostMsg(frame, msg, MPFROMSHORT(static_cast<USHORT>(data)), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+}
+
+// Stays above the frame's controls (created after it) and shows the frame's icon.
+class MenuButton : public QToolButton {
+ public:
+  MenuButton(QWidget* frame, HWND hwnd) : QToolButton(frame) {
+    setObjectName(kButtonName);
+    setFocusPolicy(Qt::NoFocus);
+    setAutoRaise(true);
+    setFixedSize(kButtonSize, kButtonSize);
+    setIconSize(QSize(kButtonSize - 2, kButtonSize - 2));
+    setToolTip(QStringLiteral("System menu (Alt+Space)"));
+    ShowIcon();
+    connect(this, &QToolButton::clicked, [hwnd] { OpenSystemMenu(hwnd, false); });
+    frame->installEventFilter(this);
+    show();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched != parentWidget()) return false;
+    switch (e->type()) {
+      case QEvent::ChildAdded:
+      case QEvent::ChildPolished:
+      case QEvent::Show: raise(); break;
+      case QEvent::WindowIconChange: ShowIcon(); break;
+      default: break;
+    }
+    return false;
+  }
+
+ private:
+  void ShowIcon() {
+    QIcon icon = parentWidget()->windowIcon();
+    setIcon(icon.isNull() ? style()->standardIcon(QStyle::SP_TitleBarMenuButton) : icon);
+  }
+};
+
+// Alt+Space and Alt+minus open the menu of the frame that has the keyboard. The first delivery
+// of the key is taken (for real input that is the window, before its focus widget).
+class MenuKeys : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress || !(watched->isWidgetType() || watched->isWindowType())) return false;
+    auto* key = static_cast<QKeyEvent*>(e);
+    if (!(key->modifiers() & Qt::AltModifier) || (key->key() != Qt::Key_Space && key->key() != Qt::Key_Minus)) return false;
+    QWidget* target = watched->isWidgetType() ? static_cast<QWidget*>(watched) : QApplication::focusWidget();
+    if (target == nullptr) target = QApplication::activeWindow();
+    if (target == nullptr || target->window()->windowType() == Qt::Popup) return false;
+    Window* frame = FrameOf(FindByWidget(target));
+    if (frame == nullptr || frame->sysMenu == NULLHANDLE) return false;
+    OpenSystemMenu(frame->hwnd, true);
+    return true;
+  }
+};
+
+void InstallMenuKeys() {
+  static QPointer<MenuKeys> keys;  // goes with the application, which a later WinInitialize renews
+  if (keys || qApp == nullptr) return;
+  keys = new MenuKeys(qApp);
+  qApp->installEventFilter(keys);
+}
+
+}  // namespace
+
+void CreateSystemMenu(Window* frame) {
+  if (frame == nullptr || frame->sysMenu != NULLHANDLE) return;
+  HWND frameHwnd = frame->hwnd;
+  HWND sysMenu = CreateMenuWindow(frameHwnd, frameHwnd, FID_SYSMENU);
+  HWND pullDown = CreateMenuWindow(sysMenu, frameHwnd, SC_SYSMENU);
+  for (const StandardItem& s : kStandardItems) {
+    MENUITEM item{MIT_END, static_cast<USHORT>(s.style | MIS_SYSCOMMAND), StandardAttribute(frame, s.id), s.id, NULLHANDLE, 0};
+    Dispatch(pullDown, MM_INSERTITEM, MPFROMP(&item), MPFROMP(s.text));
+  }
+  MENUITEM top{MIT_END, static_cast<USHORT>(MIS_SUBMENU | MIS_SYSCOMMAND), 0, SC_SYSMENU, pullDown, 0};
+  Dispatch(sysMenu, MM_INSERTITEM, MPFROMP(&top), 0);
+  frame->sysMenu = sysMenu;
+  if (frame->widget) new MenuButton(frame->widget, frameHwnd);
+  InstallMenuKeys();
+}
+
+void OpenSystemMenu(HWND hwnd, bool fromKeyboard) {
+  Window* frame = Find(hwnd);
+  if (frame == nullptr || frame->widget == nullptr || frame->sysMenu == NULLHANDLE) return;
+  auto* menu = new QMenu(frame->widget);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  AddItems(menu, PullDownOf(frame->sysMenu), 0);
+  QObject::connect(menu, &QMenu::triggered, [hwnd](QAction* action) { PostChoice(hwnd, action); });
+  QWidget* button = SystemMenuButton(hwnd);
+  menu->popup(button ? button->mapToGlobal(QPoint(0, button->height())) : frame->widget->mapToGlobal(QPoint(0, 0)));
+  if (!fromKeyboard) return;
+  for (QAction* action : menu->actions()) {
+    if (action->isSeparator() || !action->isEnabled()) continue;
+    menu->setActiveAction(action);
+    break;
+  }
+}
+
+QWidget* SystemMenuButton(HWND hwnd) {
+  Window* frame = Find(hwnd);
+  if (frame == nullptr || frame->widget == nullptr) return nullptr;
+  return frame->widget->findChild<QToolButton*>(kButtonName, Qt::FindDirectChildrenOnly);
+}
+
 }  // namespace pm

@@ -37,6 +37,9 @@ void PmPressKey(HWND hwnd, int qtKey, int modifiers = 0);
 void PmClick(HWND hwnd);
 void PmDoubleClickItem(HWND list, int index);
 void PmCloseFromTitleBar(HWND frame);
+// Resizes a frame as the window manager does when the user drags its border: no
+// WM_ADJUSTWINDOWPOS, only the limits the frame's widget carries.
+void PmResizeFromOutside(HWND frame, int cx, int cy);
 
 // How many times WinLoadPointer has loaded a pointer in this run.
 int PmPointerLoads();

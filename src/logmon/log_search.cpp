@@ -1,0 +1,35 @@
+// Searching a log window's lines.
+#include <cstdio>
+#include <cstring>
+
+#include "logmon/ascii_case.h"
+#include "logmon/pm_log1.h"
+#include "shell/window_helpers.h"
+
+void FindInLog(HWND window, const char* text) {
+  bool forward = WinSendMsg(WinWindowFromID(window, kForwardButtonId), BM_QUERYCHECK, 0, 0) != 0;
+  char wanted[512];
+  if (text != nullptr) std::snprintf(wanted, sizeof wanted, "%s", text);
+  else WinQueryDlgItemText(window, kSearchBoxId, sizeof wanted, wanted);
+  bool found = SearchLog(window, WinWindowFromID(window, kLogListId), wanted, forward);
+  ShowStatus(window, found ? "" : "Not found");
+}
+
+bool SearchLog(HWND window, HWND list, char* text, bool forward) {
+  auto count = static_cast<SHORT>(WinSendMsg(list, LM_QUERYITEMCOUNT, 0, 0));
+  auto selected = static_cast<SHORT>(WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), 0));
+  if (selected < 0) selected = 0;  // nothing selected: as if the first line were
+  LowerInPlace(text);
+  const int step = forward ? 1 : -1;
+  for (int row = selected + step; row >= 0 && row < count; row += step) {
+    char line[128];
+    WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<USHORT>(row), sizeof line), MPFROMP(line));
+    LowerInPlace(line);
+    ShowStatus(window, "%s", line);
+    if (std::strstr(line, text) != nullptr) {
+      WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(static_cast<USHORT>(row)), MPFROMSHORT(TRUE));
+      return true;
+    }
+  }
+  return false;
+}

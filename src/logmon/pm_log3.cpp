@@ -1,0 +1,59 @@
+// The pipe monitor's tables: the pipe and the reader of each log number, started when a log
+// window opens and stopped when it closes.
+#include "logmon/pm_log3.h"
+
+#include <cstdio>
+
+#include "config/cfg_section.h"
+#include "logmon/ascii_case.h"
+#include "logmon/pm_log1.h"
+#include "pm/serve.h"
+#include "shell/window_helpers.h"
+
+namespace {
+
+constexpr ULONG kStopWaitMs = 5000;
+constexpr unsigned kStopSliceMs = 2;
+
+// Window thread only. A reader holds its own reference to its pipe.
+std::shared_ptr<NPipe> pipes[kLogTableSize];
+std::unique_ptr<PipeMonitor> monitors[kLogTableSize];
+
+bool Usable(int log_num) { return log_num >= 1 && log_num < kLogTableSize; }
+
+}  // namespace
+
+char* PipeName(int log_num, char* buffer) {
+  char key[16];
+  std::snprintf(key, sizeof key, "pipe%u", static_cast<unsigned>(log_num));
+  CfgSection("log", "orvex.cfg").GetString(key, buffer, 260, "");
+  // Only the old-style names are the old system's own; a path keeps its case.
+  if (StartsWithWord(buffer, "\\pipe\\")) UpperInPlace(buffer);
+  return buffer;
+}
+
+void StartPipeMonitor(int log_num) {
+  if (!Usable(log_num) || monitors[log_num] != nullptr) return;
+  char name[260];
+  if (PipeName(log_num, name)[0] == '\0') {
+    ShowStatus(GetLogWindow(log_num), "Can't find pipe%u value in %s.", static_cast<unsigned>(log_num), "orvex.cfg");
+    return;
+  }
+  pipes[log_num] = std::make_shared<NPipe>(kPipeOpenMode);
+  pipes[log_num]->SetName(name);
+  monitors[log_num] = std::make_unique<PipeMonitor>(log_num, pipes[log_num]);
+  if (!monitors[log_num]->Start()) monitors[log_num].reset();
+}
+
+void StopPipeMonitor(int log_num) {
+  if (!Usable(log_num)) return;
+  ShowStatus(GetLogWindow(log_num), "Waiting for pipe monitor to terminate ...");
+  if (std::unique_ptr<PipeMonitor> monitor = std::move(monitors[log_num])) {
+    // The stop wakes a reader that waits for its pipe; one inside a message to a window is
+    // served meanwhile, so it can reach its check.
+    bool ended = PmWaitServingSends([&] { return monitor->Stop(kStopSliceMs); }, kStopWaitMs);
+    // A reader still running owns itself, and through it its pipe, until its thread ends.
+    if (!ended) TThread::ReleaseWhenEnded(std::move(monitor));
+  }
+  if (std::shared_ptr<NPipe> pipe = std::move(pipes[log_num])) pipe->Close();
+}

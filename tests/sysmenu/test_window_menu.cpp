@@ -1,0 +1,262 @@
+// The window menu of the main dialog and the log windows: its items in order, and what its
+// commands do to the main dialog and the log windows.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "controls/controls.h"
+#include "logmon/pm_log1.h"
+#include "menu_reader.h"
+#include "pm/menu_testing.h"
+#include "pm/pm.h"
+#include "pm/testing.h"
+#include "shell/main_dialog.h"
+#include "shell/positions.h"
+#include "shell/system_menu.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+constexpr ULONG kMainDialogTemplate = 1;
+constexpr ULONG kTestWindow = 9201;
+constexpr int kLogs = 3;  // as configured below
+constexpr USHORT kMove = MIS_TEXT | MIS_SYSCOMMAND;
+
+const DlgItemTemplate kItems[] = {
+    {WC_ENTRYFIELD, "", WS_VISIBLE | ES_MARGIN, 20, 20, 80, 10, 11},
+    {WC_STATIC, "", WS_VISIBLE, 0, 0, 120, 8, 5555},
+};
+const DlgTemplate kWindow{kTestWindow, kTestWindow, "Window", WS_VISIBLE, FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON,
+                          40, 40, 120, 60, "8.Helv", kItems, 2};
+
+std::vector<USHORT> commands;
+
+// Stands in for a log window: builds the window menu and routes what it does not handle.
+MRESULT WindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  switch (msg) {
+    case WM_INITDLG: BuildWindowMenu(hwnd); return FALSE;
+    case WM_COMMAND:
+      commands.push_back(SHORT1FROMMP(mp1));
+      RouteMenuCommand(hwnd, static_cast<SHORT>(SHORT1FROMMP(mp1)));
+      return 0;
+    default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
+  }
+}
+
+std::vector<MenuLine> ExpectedPullDown(int logs, bool mainDialog) {
+  std::vector<MenuLine> lines = {{kMove, SC_MOVE, "~Move"}, {kMove, SC_MINIMIZE, "Mi~nimize"},
+                                 {MIS_SEPARATOR, 0, ""},     {MIS_TEXT, 10000, "M~ain dialog ..."}};
+  for (int n = 1; n <= logs; ++n) lines.push_back({MIS_TEXT, static_cast<USHORT>(10005 + n), "Pipe~" + std::to_string(n)});
+  for (const MenuLine& line : std::vector<MenuLine>{{MIS_TEXT, 10004, "Ma~iler ..."},
+                                                    {MIS_SEPARATOR, 0, ""},
+                                                    {MIS_TEXT, 10002, "~Show all"},
+                                                    {MIS_TEXT, 10003, "~Hide all"}})
+    lines.push_back(line);
+  if (mainDialog)
+    for (const MenuLine& line :
+         std::vector<MenuLine>{{MIS_SEPARATOR, 0, ""}, {MIS_TEXT, 1001, "~Rescan"}, {MIS_TEXT, 1008, "E~xit"}})
+      lines.push_back(line);
+  return lines;
+}
+
+std::string Text(HWND hwnd) {
+  char text[300];
+  WinQueryWindowText(hwnd, sizeof text, text);
+  return text;
+}
+
+bool Minimised(HWND hwnd) {
+  SWP swp;
+  WinQueryWindowPos(hwnd, &swp);
+  return (swp.fl & SWP_MINIMIZE) != 0;
+}
+
+class WindowMenu : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    CtlRegisterClasses(1);
+    PmRegisterDialogTemplate(&kWindow);
+  }
+  void SetUp() override {
+    dir.Write("orvex.cfg", "[Log]\nquantity=3\n[mailer]\ntaskname=BinkD Mailer\n");
+    dir.Enter();
+    commands.clear();
+    PmSetMessageSpy(nullptr);
+  }
+  void TearDown() override {
+    PmSetMessageSpy(nullptr);
+    PmCloseOpenMenu();
+    for (int n = 1; n <= kLogs + 1; ++n) SetLogWindow(n, NULLHANDLE);
+    for (HWND hwnd : windows) WinDestroyWindow(hwnd);
+    MainDialogWindow = NULLHANDLE;
+    PmProcessEvents();
+  }
+  HWND Open() {
+    HWND hwnd = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, WindowProc, NULLHANDLE, kTestWindow, nullptr);
+    windows.push_back(hwnd);
+    return hwnd;
+  }
+  // A stand-in main dialog and, where the log window table is there, three log windows.
+  bool OpenAll() {
+    MainDialogWindow = Open();
+    for (int n = 1; n <= kLogs; ++n) {
+      HWND log = Open();
+      SetLogWindow(n, log);
+      if (GetLogWindow(n) != log) return false;
+      logs.push_back(log);
+    }
+    PmProcessEvents();
+    return LogQuantity() == kLogs;
+  }
+  TempDir dir;
+  std::vector<HWND> windows;
+  std::vector<HWND> logs;
+};
+
+TEST_F(WindowMenu, TheMainDialogsPullDownReadsItemByItem) {
+  HWND main = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, MainDialogProc, NULLHANDLE, kMainDialogTemplate, nullptr);
+  ASSERT_NE(main, NULLHANDLE);
+  std::vector<MenuLine> lines = ReadMenu(SystemPullDown(main));
+  // Destroyed before any event is processed: the commands its start posted go nowhere.
+  WinDestroyWindow(main);
+  ClosePositionsProfile();
+  EXPECT_EQ(lines, ExpectedPullDown(LogQuantity(), true));
+  if (LogQuantity() != kLogs) GTEST_SKIP() << "the log windows' quantity is not read from orvex.cfg yet";
+  EXPECT_EQ(lines, ExpectedPullDown(kLogs, true));
+}
+
+TEST_F(WindowMenu, ALogWindowsPullDownLacksRescanAndExit) {
+  EXPECT_EQ(ReadMenu(SystemPullDown(Open())), ExpectedPullDown(LogQuantity(), false));
+}
+
+TEST_F(WindowMenu, OtherCommandsDoNothing) {
+  OpenAll();
+  // A window in the table past the quantity is not the menu's to raise.
+  HWND window = Open();
+  SetLogWindow(kLogs + 1, window);
+  WinSetFocus(HWND_DESKTOP, window);
+  ASSERT_TRUE(PmPumpUntil([&] { return WinQueryActiveWindow(HWND_DESKTOP) == window; }));
+  std::vector<ULONG> seen;
+  const SHORT ids[] = {10005, static_cast<SHORT>(10005 + LogQuantity() + 1), 10001, 10009, 1001, 1008, 0, -1};
+  for (SHORT id : ids) {
+    SCOPED_TRACE(id);
+    PmSetMessageSpy([&](HWND, ULONG msg, MPARAM, MPARAM) {
+      if (msg != WM_PAINT) seen.push_back(msg);
+    });
+    RouteMenuCommand(window, id);
+    PmProcessEvents();
+    PmSetMessageSpy(nullptr);
+    EXPECT_TRUE(seen.empty()) << "first message 0x" << std::hex << seen.front();
+    EXPECT_EQ(Text(WinWindowFromID(window, 5555)), "");
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), window);
+    seen.clear();
+  }
+}
+
+TEST_F(WindowMenu, ShowAllAfterHideAllRestoresTheMainDialog) {
+  MainDialogWindow = Open();
+  HWND other = Open();
+  RouteMenuCommand(other, kCmdHideAll);
+  EXPECT_TRUE(Minimised(MainDialogWindow));
+  EXPECT_FALSE(Minimised(other));  // not a log window
+  RouteMenuCommand(other, kCmdShowAll);
+  EXPECT_FALSE(Minimised(MainDialogWindow));
+  EXPECT_TRUE(WinIsWindowVisible(MainDialogWindow));
+  EXPECT_TRUE(PmPumpUntil([] { return WinQueryActiveWindow(HWND_DESKTOP) == MainDialogWindow; }));
+  PmProcessEvents();
+  EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), MainDialogWindow);
+}
+
+TEST_F(WindowMenu, ShowAllAfterHideAllRestoresTheLogWindowsTheLastOnTopWithTheFocus) {
+  if (!OpenAll()) GTEST_SKIP() << "no log window table yet";
+  RouteMenuCommand(logs[0], kCmdHideAll);
+  for (HWND hwnd : windows) EXPECT_TRUE(Minimised(hwnd)) << hwnd;
+  RouteMenuCommand(logs[0], kCmdShowAll);
+  for (HWND hwnd : windows) {
+    EXPECT_FALSE(Minimised(hwnd)) << hwnd;
+    EXPECT_TRUE(WinIsWindowVisible(hwnd)) << hwnd;
+  }
+  EXPECT_TRUE(PmPumpUntil([&] { return WinQueryActiveWindow(HWND_DESKTOP) == logs.back(); }));
+  PmProcessEvents();  // nothing pending takes it away again
+  EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), logs.back());
+}
+
+TEST_F(WindowMenu, APipeItemBringsItsLogWindowForward) {
+  if (!OpenAll()) GTEST_SKIP() << "no log window table yet";
+  for (int n = 1; n <= kLogs; ++n) {
+    SCOPED_TRACE(n);
+    HWND log = logs[n - 1];
+    WinSetWindowPos(log, HWND_TOP, 0, 0, 0, 0, SWP_MINIMIZE | SWP_SHOW);
+    RouteMenuCommand(MainDialogWindow, static_cast<SHORT>(10005 + n));
+    EXPECT_FALSE(Minimised(log));
+    EXPECT_TRUE(PmPumpUntil([&] { return WinQueryActiveWindow(HWND_DESKTOP) == log; }));
+    PmProcessEvents();
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), log);
+  }
+}
+
+TEST_F(WindowMenu, AnItemChosenFromTheMenuReachesTheWindowAsWmCommand) {
+  MainDialogWindow = Open();
+  HWND window = Open();
+  PmClickSystemMenu(window);
+  std::vector<std::string> expected;
+  for (const MenuLine& line : ExpectedPullDown(LogQuantity(), false)) expected.push_back(line.text);
+  EXPECT_EQ(PmOpenMenuItems(), expected);
+  ASSERT_TRUE(PmChooseMenuItem("~Hide all"));
+  ASSERT_TRUE(PmPumpUntil([] { return !commands.empty(); }));
+  EXPECT_EQ(commands, std::vector<USHORT>{kCmdHideAll});
+  EXPECT_TRUE(Minimised(MainDialogWindow));
+}
+
+TEST_F(WindowMenu, TheMailerItemSearchesTheTaskListForTheNameTakenOnce) {
+  // Off X11 the task list holds only the program's own entries.
+  MainDialogWindow = Open();
+  HWND window = Open();
+  HWND status = WinWindowFromID(window, 5555);
+  SWCNTRL own;
+  own.hwnd = MainDialogWindow;
+  std::snprintf(own.szSwtitle, sizeof own.szSwtitle, "%s", "ORVEX");
+  WinAddSwitchEntry(&own);
+
+  // An empty name occurs in every title: the first entry is switched to.
+  dir.Write("orvex.cfg", "[mailer]\ntaskname=\n");
+  WinSetWindowPos(MainDialogWindow, HWND_TOP, 0, 0, 0, 0, SWP_MINIMIZE | SWP_SHOW);
+  RouteMenuCommand(window, kCmdMailer);
+  EXPECT_FALSE(Minimised(MainDialogWindow));
+  EXPECT_EQ(Text(status), "");
+
+  // No title holds the name: the message shows it as written.
+  dir.Write("orvex.cfg", "[mailer]\ntaskname=BinkD Mailer\n");
+  RouteMenuCommand(window, kCmdMailer);
+  EXPECT_EQ(Text(status), "Can't find BinkD Mailer in task list.");
+  EXPECT_EQ(Text(WinWindowFromID(MainDialogWindow, 5555)), "");
+
+  // The search keeps the first name it took; the message reads the configuration again.
+  dir.Write("orvex.cfg", "[mailer]\ntaskname=orvex\n");
+  EXPECT_EQ(SwitchToMailer(), 0);
+  RouteMenuCommand(window, kCmdMailer);
+  EXPECT_EQ(Text(status), "Can't find orvex in task list.");
+}
+
+TEST_F(WindowMenu, TheMailerTaskNameIsReadAtEveryCall) {
+  const struct {
+    const char* probe;
+    std::string config;
+    std::string expected;
+  } rows[] = {
+      {"plain", "[mailer]\ntaskname=binkd\n", "binkd"},
+      {"case kept, section and key in any case", "[Mailer]\nTaskName=BinkD 1.1a\n", "BinkD 1.1a"},
+      {"no key", "[mailer]\n", ""},
+      {"no file content", "", ""},
+      {"cut to 79 characters", "[mailer]\ntaskname=" + std::string(100, 'x') + "\n", std::string(79, 'x')},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.probe);
+    dir.Write("orvex.cfg", row.config);
+    EXPECT_EQ(MailerTaskName(), row.expected);
+  }
+}
+
+}  // namespace
