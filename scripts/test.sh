@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds everything and runs every test: the suite, the suite
-# again under AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz target for a
-# bounded time. ORVEX_QUICK=1 runs the suite only.
+# Installs what the tests need, builds everything and runs every test. With ORVEX_FULL=1 it
+# also runs the suite again under AddressSanitizer and UndefinedBehaviorSanitizer
+# (scripts/sanitize.sh) and each fuzz target for a bounded time (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -12,7 +12,7 @@ cmake --build "$build" -j "$(nproc)"
 # their window manager's timing; one that still trips over a slow server start gets another run.
 (cd "$build" && ctest --output-on-failure --timeout 300 -j "$(nproc)" -LE x11)
 (cd "$build" && ctest --output-on-failure --timeout 300 -L x11 --repeat until-pass:3)
-if [ -z "${ORVEX_QUICK:-}" ]; then
+if [ -n "${ORVEX_FULL:-}" ]; then
   # Under the sanitizers the X11 tests are left out: the X libraries' own reads trip them.
   if [ -x scripts/sanitize.sh ]; then scripts/sanitize.sh -LE x11; fi
   if [ -x scripts/fuzz.sh ]; then scripts/fuzz.sh; fi
