@@ -1,83 +1,36 @@
-// Rescan plus a walk over every node's line, on a generated outbound of 5,000 nodes and
-// 50,000 flow lines, beside a plain directory walk with stat of the same tree.
+// The outbound of a large hub, 5,000 nodes and 50,000 flow lines: rescan plus a walk over every
+// node's line, and rescan plus the fill of the real main dialog's list (offscreen, painted),
+// each beside a plain directory walk with stat of the same tree.
 #include <benchmark/benchmark.h>
 #include <ftw.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <random>
 #include <string>
 
 #include "address/address.h"
+#include "controls/controls.h"
+#include "generated_outbound.h"
 #include "outbound/outbound.h"
+#include "outbound/outbound_list.h"
+#include "outbound/pm_out.h"
+#include "pm/pm.h"
+#include "pm/testing.h"
+#include "resources/resources.h"
+#include "scratch_directory.h"
+#include "shell/main_dialog.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+constexpr int kNodes = bench::kOutboundNodes;
 
-constexpr int kNodes = 5000;
-constexpr int kLinesPerNode = 10;
-
-// The tree: <root>/outb (own zone 2, with points), <root>/outb.001 and outb.003 (other zones),
-// <root>/files with one file per flow line. Some nodes also have netmail, a request, a .try.
-class Tree {
- public:
-  Tree() {
-    char pattern[] = "/tmp/orvex-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) std::abort();
-    root_ = pattern;
-    fs::create_directories(root_ / "files");
-    std::mt19937 random(5020);
-    const char* flow = "icdfh";
-    for (int i = 0; i < kNodes; ++i) {
-      fs::path directory = NodeDirectory(i);
-      fs::create_directories(directory);
-      std::string base = Base(i);
-      std::ofstream lines(directory / (base + "." + flow[random() % 5] + "lo"));
-      for (int line = 0; line < kLinesPerNode; ++line) {
-        fs::path file = root_ / "files" / ("f" + std::to_string(i * kLinesPerNode + line) + ".zip");
-        std::ofstream(file) << "x";
-        lines << "^#~"[random() % 3] << file.string() << "\n";
-      }
-      if (i % 10 == 0) std::ofstream(directory / (base + ".out")) << std::string(200, 'm');
-      if (i % 20 == 0) std::ofstream(directory / (base + ".req")) << "files\r\n";
-      if (i % 7 == 0) std::ofstream(directory / (base + ".try")) << std::string("\0\0\1\0\0", 5);
-    }
-    fido::AddressSetDefaults(fido::Address("2:5020/1@fidonet"), 2, "fidonet");
-  }
-  ~Tree() { fs::remove_all(root_); }
-
-  std::string Outbound() const { return (root_ / "outb").string(); }
-  std::string Root() const { return root_.string(); }
-
- private:
-  // 80% plain nodes of zone 2, 10% points, 10% nodes of zones 1 and 3.
-  fs::path NodeDirectory(int i) const {
-    if (i % 10 == 8) return root_ / "outb" / (Hex(5000 + i % 40, 1 + i / 40) + ".pnt");
-    if (i % 10 == 9) return root_ / (i % 20 == 9 ? "outb.001" : "outb.003");
-    return root_ / "outb";
-  }
-  static std::string Base(int i) { return i % 10 == 8 ? "0000" + Hex4(1 + i % 7) : Hex(5000 + i % 40, 1 + i / 40); }
-  static std::string Hex4(int value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04x", value);
-    return text;
-  }
-  static std::string Hex(int net, int node) { return Hex4(net) + Hex4(node); }
-
-  fs::path root_;
-};
-
-const Tree& TheTree() {
-  static Tree tree;
-  return tree;
-}
+const bench::OutboundTree* theTree = nullptr;
 
 void BM_RescanAndWalkNodes(benchmark::State& state) {
-  Out out(TheTree().Outbound().c_str());
+  Out out(theTree->Outbound().c_str());
   std::size_t nodes = 0;
   for (auto _ : state) {
     out.Rescan();
@@ -97,6 +50,26 @@ void BM_RescanAndWalkNodes(benchmark::State& state) {
 }
 BENCHMARK(BM_RescanAndWalkNodes)->Unit(benchmark::kMillisecond);
 
+// What the rescan command does, on the program's own main dialog: theOutbound re-read, the
+// list emptied and filled line by line, and the visible lines painted.
+void BM_RescanAndFillList(benchmark::State& state) {
+  theOutbound.SetPath(theTree->Outbound().c_str());
+  WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, MainDialogProc, NULLHANDLE, 1, nullptr);
+  HWND list = WinWindowFromID(MainDialogWindow, kOutboundListId);
+  PmProcessEvents();  // the dialog's own first rescan
+  for (auto _ : state) {
+    RescanOutbound(list);
+    PmProcessEvents();
+  }
+  auto lines = static_cast<SHORT>(WinSendMsg(list, LM_QUERYITEMCOUNT, 0, 0));
+  if (lines != kNodes) state.SkipWithError("not every node was listed");
+  state.counters["lines"] = lines;
+  // Destroyed, not closed: closing would save its position.
+  WinDestroyWindow(MainDialogWindow);
+  PmProcessEvents();
+}
+BENCHMARK(BM_RescanAndFillList)->Unit(benchmark::kMillisecond);
+
 std::size_t walked = 0;
 int Count(const char*, const struct stat*, int, FTW*) {
   ++walked;
@@ -104,7 +77,7 @@ int Count(const char*, const struct stat*, int, FTW*) {
 }
 
 void BM_PlainWalkWithStat(benchmark::State& state) {
-  std::string root = TheTree().Root();
+  std::string root = theTree->Root();
   for (auto _ : state) {
     walked = 0;
     nftw(root.c_str(), Count, 64, FTW_PHYS);
@@ -124,18 +97,37 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> times;
 };
 
+void PrintRatio(RatioReporter& reporter, const char* name, const char* what) {
+  double library = reporter.times[name];
+  double plain = reporter.times["BM_PlainWalkWithStat"];
+  if (library > 0 && plain > 0)
+    std::printf("%s of %d nodes / %d flow lines takes %.2f times a plain walk with stat\n", what, kNodes,
+                kNodes * bench::kLinesPerNode, library / plain);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
   benchmark::Initialize(&argc, argv);
-  TheTree();
+  bench::ScratchDirectory scratch;
+  // The main dialog opens orvex.ini and reads orvex.cfg in the current directory.
+  std::filesystem::current_path(scratch.Path());
+  bench::OutboundTree tree(scratch.Path());
+  theTree = &tree;
+  fido::AddressSetDefaults(fido::Address("2:5020/1@fidonet"), 2, "fidonet");
+  HAB hab = WinInitialize(0);
+  HMQ hmq = WinCreateMsgQueue(hab, 0);
+  RegisterProgramResources();
+  CtlRegisterClasses(hab);
+
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  double library = reporter.times["BM_RescanAndWalkNodes"];
-  double plain = reporter.times["BM_PlainWalkWithStat"];
-  if (library > 0 && plain > 0)
-    std::printf("Rescan + walk of %d nodes / %d flow lines takes %.2f times a plain walk with stat\n",
-                kNodes, kNodes * kLinesPerNode, library / plain);
+  PrintRatio(reporter, "BM_RescanAndWalkNodes", "Rescan + walk");
+  PrintRatio(reporter, "BM_RescanAndFillList", "Rescan + list fill");
   benchmark::Shutdown();
+  WinDestroyMsgQueue(hmq);
+  WinTerminate(hab);
+  std::filesystem::current_path("/");
   return 0;
 }

@@ -11,7 +11,7 @@ packages=(
   libxcb1-dev libxcb-ewmh-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  binkd xvfb xauth openbox xdotool x11-utils
+  binkd xvfb xauth openbox xdotool x11-utils imagemagick
   zip unzip procps crashmail
 )
 

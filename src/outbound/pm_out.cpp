@@ -53,6 +53,16 @@ PmOut::PmOut() : Out(ReadOutboundPath()) {
   ShowStatus(MainDialogWindow, "%s", message);
 }
 
+bool PmOut::RescanProblem(char* text, std::size_t size) const {
+  if (Path().empty()) {
+    std::snprintf(text, size, "No outbound path in %s", kConfigFile);
+    return true;
+  }
+  if (RescanError() == 0) return false;
+  std::snprintf(text, size, "Can't read outbound %s: %s", Path().c_str(), std::strerror(RescanError()));
+  return true;
+}
+
 void PmOut::RescanFlagFile() {
   if (rescanFlagPath[0] == '\0') {
     CfgSection("mailer", kConfigFile).GetString("rescan_flag", rescanFlagPath, sizeof rescanFlagPath, kDefaultRescanFlag);

@@ -2,6 +2,7 @@
 // orvex.cfg. Its construction also sets the system's own address in the address library.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "outbound/outbound.h"
@@ -15,6 +16,9 @@ class PmOut : public Out {
   static const char* ReadOutboundPath();
   // Creates the mailer's rescan flag file, or empties it (path read at the first call).
   static void RescanFlagFile();
+  // What kept the last Rescan from the outbound, as a text for the operator (no path set, or
+  // the directory cannot be read); false, and text untouched, when nothing did.
+  bool RescanProblem(char* text, std::size_t size) const;
   // Why the configured own address was refused, or "" when it was taken.
   const std::string& AddressMessage() const { return addressMessage_; }
 

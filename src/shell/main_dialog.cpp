@@ -97,7 +97,13 @@ void RescanCommand(HWND hwnd) {
   auto selected = static_cast<USHORT>(WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), 0));
   RescanOutbound(list);
   WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(selected), MPFROMSHORT(TRUE));
-  ShowStatus(hwnd, "");
+  // An outbound that could not be read must not pass for an empty one.
+  char problem[kStatusTextSize];
+  if (theOutbound.IsValid() && theOutbound.RescanProblem(problem, sizeof problem)) {
+    ShowStatus(hwnd, "%s", problem);
+  } else {
+    ShowStatus(hwnd, "");
+  }
   if (startupNoticePending) ShowStartupNotice(hwnd);
 }
 

@@ -40,9 +40,16 @@ std::unique_ptr<LoadedList> LoadedList::Read(const std::string& path, std::uint1
   auto addFile = [&](const std::filesystem::path& file, ListKind kind) {
     std::string problem;
     std::string_view base = kind == ListKind::kNodelist ? kNodelistBase : kPointlistBase;
+    std::string name = file.filename().string();
+    std::size_t entries = list->index_.size();
     if (std::optional<std::string> text = ReadListText(file, base, problem)) {
-      list->AddText(file.filename().string(), std::move(*text), kind, defaultZone, warning);
+      list->AddText(name, std::move(*text), kind, defaultZone, warning);
+    } else if (problem.empty()) {
+      problem = "cannot read " + name;
     }
+    // A point list may add nothing (a fake-net list); a nodelist without entries is no nodelist.
+    if (problem.empty() && kind == ListKind::kNodelist && list->index_.size() == entries)
+      problem = name + " holds no nodelist entries";
     AddProblem(warning, problem);
   };
   if (sources.nodelist) addFile(*sources.nodelist, ListKind::kNodelist);

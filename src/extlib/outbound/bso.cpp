@@ -42,9 +42,12 @@ int FlavourOfLetter(char letter, std::string_view letters) {
 
 bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
+// A plain loop: find_last_of searches its set once per byte, and every node line asks this of
+// every file name twice.
 std::string_view BaseName(std::string_view path) {
-  std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+  std::size_t start = path.size();
+  while (start > 0 && path[start - 1] != '/' && path[start - 1] != '\\') --start;
+  return path.substr(start);
 }
 
 }  // namespace

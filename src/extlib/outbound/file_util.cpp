@@ -65,8 +65,11 @@ std::optional<FileStat> StatFile(const std::string& path) {
 }
 
 std::optional<std::string> ReadFile(const std::string& path) {
-  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Regular files only: opening a FIFO would wait for a writer, and a device may never end.
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.Valid()) return std::nullopt;
+  struct stat info;
+  if (fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   std::string content;
   char buffer[16384];
   for (;;) {

@@ -40,7 +40,8 @@ struct FileStat {
 };
 std::optional<FileStat> StatFile(const std::string& path);
 
-// The whole file; nothing when it cannot be read (missing, a directory).
+// The whole file; nothing when it cannot be read (missing) or is no regular file (a directory,
+// a FIFO, a device).
 std::optional<std::string> ReadFile(const std::string& path);
 
 // Names of a directory's entries (no "." and ".."), with whether each is a directory.

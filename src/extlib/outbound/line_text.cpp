@@ -32,10 +32,10 @@ std::string FieldText(std::string_view text) {
 
 std::vector<LineSpan> SplitLines(std::string_view text, bool request) {
   std::vector<LineSpan> lines;
-  std::string_view terminators = request ? "\r\n" : "\n";
   std::size_t start = 0;
   while (start < text.size()) {
-    std::size_t end = std::min(text.find_first_of(terminators, start), text.size());
+    // find_first_of tests every byte against the set; a flow file has one terminator to seek.
+    std::size_t end = std::min(request ? text.find_first_of("\r\n", start) : text.find('\n', start), text.size());
     std::size_t next = end + 1;
     if (request && end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++next;
     lines.push_back({start, end, std::min(next, text.size())});

@@ -1,8 +1,10 @@
 #include "outbound/out.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <tuple>
@@ -22,6 +24,14 @@ namespace {
 bool IsDirectory(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// errno of opening the directory, 0 when it opens.
+int OpenError(const std::string& path) {
+  DIR* directory = opendir(path.c_str());
+  if (directory == nullptr) return errno;
+  closedir(directory);
+  return 0;
 }
 
 std::pair<std::string, std::string> SplitPath(const std::string& path) {
@@ -64,13 +74,20 @@ class Scan {
  public:
   Scan(const std::string& outbound, std::uint16_t ownZone) : outbound_(outbound), ownZone_(ownZone) {}
 
-  std::vector<OutNode> Run() {
+  // error: why the own zone's directory cannot be read, or 0. binkd makes a zone's directory
+  // when it first queues something there, so a missing one beside other zones' is no error.
+  std::vector<OutNode> Run(int& error) {
+    error = OpenError(outbound_);
+    bool zoneFound = false;
     auto [parent, name] = SplitPath(outbound_);
     for (const DirEntry& entry : ListDirectory(parent)) {
       if (!entry.directory) continue;
-      if (std::optional<std::uint16_t> zone = bso::ZoneOfDirectory(entry.name, name, ownZone_))
+      if (std::optional<std::uint16_t> zone = bso::ZoneOfDirectory(entry.name, name, ownZone_)) {
+        zoneFound = true;
         ScanZone(outbound_ + entry.name.substr(name.size()), *zone);
+      }
     }
+    if (error == ENOENT && zoneFound) error = 0;
     std::sort(found_.begin(), found_.end(), [](const Found& a, const Found& b) { return a.key < b.key; });
     std::vector<OutNode> nodes;
     nodes.reserve(found_.size());
@@ -131,8 +148,9 @@ void Out::SetPath(const char* path) {
 int Out::Rescan() {
   nodes_.clear();
   SetPosition(0);
+  rescanError_ = 0;
   if (path_.empty() || fido::ownAddress.zone == 0) return 1;
-  nodes_ = Scan(path_, fido::ownAddress.zone).Run();
+  nodes_ = Scan(path_, fido::ownAddress.zone).Run(rescanError_);
   return 1;
 }
 

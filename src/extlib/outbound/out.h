@@ -26,8 +26,12 @@ class Out : public OutIterator {
   const std::string& Path() const { return path_; }
   void SetPath(const char* path);
 
-  // Re-reads the whole outbound: every node with an item, ordered by address.
+  // Re-reads the whole outbound: every node with an item, ordered by address. A directory
+  // that cannot be read holds no nodes; RescanError tells the own zone's apart.
   int Rescan();
+  // errno of the last Rescan's failure to read the own zone's directory, 0 when it was read or
+  // is merely missing beside directories of other zones (binkd makes them as it needs them).
+  int RescanError() const { return rescanError_; }
   // Copy of the current node; zero when there is none.
   int GetNode(OutNode& node) const;
 
@@ -54,4 +58,5 @@ class Out : public OutIterator {
 
   std::string path_;
   std::vector<OutNode> nodes_;
+  int rescanError_ = 0;
 };

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in Release, runs every benchmark program and prints one table (Markdown):
+# each measurement beside the one it is compared with, both from the same run, and their ratio.
+# Every benchmark runs three times and the median counts, which steadies the numbers on a busy
+# machine. Arguments go to every benchmark program after these (--benchmark_repetitions=5, ...).
+# ORVEX_BENCH_BUILD_DIR names the build directory (default build-release).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+build=${ORVEX_BENCH_BUILD_DIR:-build-release}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVEX_BENCH=ON >/dev/null
+targets=()
+for source in bench/bench_*.cpp; do targets+=("$(basename "$source" .cpp)"); done
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >/dev/null
+
+results=$(mktemp -d)
+trap 'rm -rf "$results"' EXIT
+for target in "${targets[@]}"; do
+  echo "running $target ..." >&2
+  if ! "$build/bench/$target" --benchmark_out="$results/$target.json" --benchmark_out_format=json \
+      --benchmark_repetitions=3 --benchmark_report_aggregates_only=true "$@" \
+      >"$results/$target.log" 2>&1; then
+    cat "$results/$target.log" >&2
+    exit 1
+  fi
+done
+
+# Google Benchmark's JSON holds one key per line; that is all this reader relies on.
+awk '
+function seconds(value, unit) {
+  if (unit == "ns") return value / 1e9
+  if (unit == "us") return value / 1e6
+  if (unit == "ms") return value / 1e3
+  return value
+}
+function shown(s) {
+  if (s < 1e-6) return sprintf("%.3g ns", s * 1e9)
+  if (s < 1e-3) return sprintf("%.3g µs", s * 1e6)
+  if (s < 1) return sprintf("%.3g ms", s * 1e3)
+  return sprintf("%.3g s", s)
+}
+function rate(name) {
+  if (!(name in perSecond)) return ""
+  r = perSecond[name]
+  return r >= 1e6 ? sprintf(" (%.3gM lines/s)", r / 1e6) : sprintf(" (%.3gk lines/s)", r / 1e3)
+}
+# The name without the options Google Benchmark appends to it.
+function plain(name) {
+  gsub(/\/(min_time:[0-9.]+|manual_time|real_time|iterations:[0-9]+|repeats:[0-9]+)/, "", name)
+  return name
+}
+# A run of its own, or the median of repeated runs; the other aggregates are left out.
+function keep() {
+  if (aggregate != "" && aggregate != "median") name = ""
+  sub(/_median$/, "", name)
+  if (name != "" && !failed) {
+    time[name] = seconds(realTime, unit)
+    if (itemsPerSecond != "") perSecond[name] = itemsPerSecond
+  }
+  name = ""; failed = 0; itemsPerSecond = ""; aggregate = ""
+}
+/"date":/ && date == "" { date = $2; gsub(/[",]/, "", date) }
+/"num_cpus":/ && cpus == "" { cpus = $2; gsub(/,/, "", cpus) }
+/"mhz_per_cpu":/ && mhz == "" { mhz = $2; gsub(/,/, "", mhz) }
+/"load_avg":/ && load == "" { load = $0; sub(/.*\[/, "", load); sub(/,.*/, "", load) }
+/"name":/ { keep(); name = $0; sub(/^[^:]*: *"/, "", name); sub(/",?$/, "", name); name = plain(name) }
+/"aggregate_name":/ { aggregate = $2; gsub(/[",]/, "", aggregate) }
+/"real_time":/ { realTime = $2; gsub(/,/, "", realTime) }
+/"time_unit":/ { unit = $2; gsub(/[",]/, "", unit) }
+/"items_per_second":/ { itemsPerSecond = $2; gsub(/,/, "", itemsPerSecond) }
+/"error_occurred": true/ { failed = 1 }
+END {
+  keep()
+  n = 0
+  row[++n] = "Outbound rescan + walk of every node line, 5,000 nodes / 50,000 items|BM_RescanAndWalkNodes|plain directory walk with stat of the same tree|BM_PlainWalkWithStat"
+  row[++n] = "Outbound rescan + fill of the main dialog list (offscreen, painted)|BM_RescanAndFillList|plain directory walk with stat of the same tree|BM_PlainWalkWithStat"
+  row[++n] = "Nodelist index build, 40,000 entries (read, CRC check, index)|BM_BuildIndex|reading the file and counting its lines|BM_ReadAndCountLines"
+  row[++n] = "Nodelist CRC check alone|BM_CheckValue|reading the file and counting its lines|BM_ReadAndCountLines"
+  row[++n] = "One nodelist lookup, 40,000 entries|BM_Lookup||"
+  row[++n] = "10,000 log lines from a FIFO into a log window, 100 analyser patterns|FifoIntoLogWindow/100|the same with 0 patterns|FifoIntoLogWindow/0"
+  row[++n] = "Start-up to the main dialog shown, fresh system (empty outbound)|BM_StartOrvex|minimal program showing one dialog through the same layer|BM_StartMinimalDialog"
+  row[++n] = "Start-up to the main dialog shown, large hub (5,000 nodes, 40,000-entry nodelist)|BM_StartOrvexLargeHub|minimal program showing one dialog through the same layer|BM_StartMinimalDialog"
+  print "| Measured | Time | Compared with | Time | Ratio |"
+  print "|---|---:|---|---:|---:|"
+  for (i = 1; i <= n; ++i) {
+    split(row[i], f, "|")
+    if (!(f[2] in time)) continue
+    if (f[4] == "" || !(f[4] in time)) {
+      printf "| %s | %s%s | | | |\n", f[1], shown(time[f[2]]), rate(f[2])
+      continue
+    }
+    printf "| %s | %s%s | %s | %s%s | %.2f× |\n", f[1], shown(time[f[2]]), rate(f[2]), f[3], shown(time[f[4]]),
+           rate(f[4]), time[f[2]] / time[f[4]]
+  }
+  printf "\nMeasured %s on %s CPUs at %s MHz, load average %s.\n", substr(date, 1, 10), cpus, mhz, load
+}
+' "$results"/*.json

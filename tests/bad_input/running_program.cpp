@@ -1,0 +1,74 @@
+#include "running_program.h"
+
+#include "pm/testing.h"
+#include "shell/main_dialog.h"
+#include "shell/window_helpers.h"
+
+std::string WindowText(HWND hwnd) {
+  char text[kStatusTextSize + 40] = {};
+  WinQueryWindowText(hwnd, sizeof text, text);
+  return text;
+}
+
+std::vector<std::string> ListItems(HWND list) {
+  std::vector<std::string> items;
+  auto count = static_cast<SHORT>(WinSendMsg(list, LM_QUERYITEMCOUNT, 0, 0));
+  for (SHORT i = 0; i < count; ++i) {
+    char text[600] = {};
+    WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(i, sizeof text), MPFROMP(text));
+    items.emplace_back(text);
+  }
+  return items;
+}
+
+RunningProgram::RunningProgram(int watchdogMs) {
+  HWND mainDialog = NULLHANDLE;
+  PmSetMessageSpy([&, this](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM) {
+    if (msg == WM_INITDLG && mainDialog == NULLHANDLE) {
+      mainDialog = hwnd;
+    } else if (msg == WM_INITDLG) {
+      WinPostMsg(hwnd, WM_CLOSE, 0, 0);
+    } else if (hwnd == mainDialog && msg == WM_COMMAND && SHORT1FROMMP(mp1) == kCmdRescan) {
+      ++rescans_;
+    }
+  });
+  main_ = std::make_unique<Main>(0, nullptr);
+  started_ = mainDialog != NULLHANDLE && mainDialog == MainDialogWindow &&
+             PmPumpUntil([&] { return rescans_ >= 1; }, watchdogMs) && WinIsWindowVisible(MainDialogWindow);
+  // The spy must not outlive the local it writes to.
+  PmSetMessageSpy([this](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM) {
+    if (msg == WM_INITDLG && hwnd != MainDialogWindow) WinPostMsg(hwnd, WM_CLOSE, 0, 0);
+    if (hwnd == MainDialogWindow && msg == WM_COMMAND && SHORT1FROMMP(mp1) == kCmdRescan) ++rescans_;
+  });
+}
+
+RunningProgram::~RunningProgram() {
+  Stop();
+  PmSetMessageSpy(nullptr);
+}
+
+HWND RunningProgram::Dialog() const { return MainDialogWindow; }
+
+std::string RunningProgram::Status() const { return WindowText(WinWindowFromID(MainDialogWindow, kStatusLineId)); }
+
+std::vector<std::string> RunningProgram::Lines() const {
+  return ListItems(WinWindowFromID(MainDialogWindow, kOutboundListId));
+}
+
+bool RunningProgram::Rescan() {
+  int before = rescans_;
+  WinPostMsg(MainDialogWindow, WM_COMMAND, MPFROMSHORT(kCmdRescan), 0);
+  return PmPumpUntil([&] { return rescans_ > before; });
+}
+
+bool RunningProgram::Stop() {
+  if (main_ == nullptr) return true;
+  bool ended = true;
+  if (WinIsWindow(0, MainDialogWindow)) {
+    WinPostMsg(MainDialogWindow, WM_CLOSE, 0, 0);
+    main_->Run();
+    ended = !WinIsWindow(0, MainDialogWindow);
+  }
+  main_.reset();
+  return ended;
+}
