@@ -22,14 +22,21 @@ MRESULT DriverProc(HWND, ULONG msg, MPARAM, MPARAM) {
   return 0;
 }
 
-HWND Driver() {
-  static HWND driver = [] {
+// The window whose message runs the steps, for one call.
+class Driver {
+ public:
+  Driver() {
     WinRegisterClass(1, kDriverClass, DriverProc, 0, 0);
-    return WinCreateWindow(HWND_DESKTOP, kDriverClass, "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_TOP, 0, nullptr,
-                           nullptr);
-  }();
-  return driver;
-}
+    hwnd_ = WinCreateWindow(HWND_DESKTOP, kDriverClass, "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_TOP, 0, nullptr, nullptr);
+  }
+  ~Driver() { WinDestroyWindow(hwnd_); }
+  Driver(const Driver&) = delete;
+  Driver& operator=(const Driver&) = delete;
+  HWND Window() const { return hwnd_; }
+
+ private:
+  HWND hwnd_ = NULLHANDLE;
+};
 
 }  // namespace
 
@@ -37,7 +44,8 @@ bool WithinModal(const std::function<void()>& open, const std::function<void()>&
   pendingSteps = steps;
   openDialog = &dialog;
   stepsRan = false;
-  WinPostMsg(Driver(), kRunSteps, 0, 0);
+  Driver driver;
+  WinPostMsg(driver.Window(), kRunSteps, 0, 0);
   open();
   pendingSteps = nullptr;
   return stepsRan;
