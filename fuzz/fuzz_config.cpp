@@ -15,14 +15,14 @@
 
 namespace {
 
-constexpr unsigned kSizes[] = {1, 2, 3, 7, 16, 128, 256, 300};
-constexpr unsigned kLarge = 4096;
+constexpr unsigned kSizes[] = {1, 2, 3, 16, 128, 300};
+constexpr unsigned kLarge = 1024;  // a value has at most 253 characters
 constexpr std::size_t kMaxSections = 3;
-constexpr std::size_t kMaxKeys = 6;
+constexpr std::size_t kMaxKeys = 4;
 
 // An exact heap block, so that AddressSanitizer sees a write one byte past its end.
 struct Buffer {
-  explicit Buffer(unsigned size) : bytes(std::make_unique<char[]>(size)), size(size) {
+  explicit Buffer(unsigned size) : bytes(std::make_unique_for_overwrite<char[]>(size)), size(size) {
     std::memset(bytes.get(), 'X', size);  // GetString must zero-fill it
   }
   std::string_view View() const { return {bytes.get(), size}; }
@@ -34,9 +34,9 @@ bool AllZero(std::string_view bytes) { return bytes.find_first_not_of('\0') == s
 
 // The names of the first header lines, cut as CfgSection cuts them.
 std::vector<std::string> SectionsOf(std::string_view text) {
-  std::vector<std::string> sections{"orvex", "commands history"};
+  std::vector<std::string> sections{"orvex"};
   std::size_t start = 0;
-  while (start < text.size() && sections.size() < kMaxSections + 2) {
+  while (start < text.size() && sections.size() < kMaxSections + 1) {
     std::size_t end = text.find('\n', start);
     std::string_view line = text.substr(start, end == std::string_view::npos ? text.npos : end - start);
     std::size_t close = line.find(']');

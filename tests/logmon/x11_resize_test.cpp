@@ -39,7 +39,7 @@ class Child {
     pid_ = fork();
     if (pid_ != 0) return;
     int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
+    if (argv[0].find("Xvfb") != std::string::npos || argv[0].find("openbox") != std::string::npos) dup2(null, 1);
     for (const std::string& setting : environment) putenv(const_cast<char*>(setting.c_str()));
     std::vector<char*> words;
     for (std::string& word : argv) words.push_back(word.data());

@@ -240,6 +240,9 @@ bool NodeWriter::Apply() {
   for (const auto& [path, edit] : edits_)
     if (!edit.Loses()) ok = Append(path, edit) && ok;
   for (const ItemMove& move : packetMoves_) ok = MovePacket(move) && ok;
+  // A line leaves its old file only once its new place holds it: after a failed append the
+  // node keeps every item where it was.
+  if (!ok) return false;
   for (const auto& [path, edit] : edits_)
     if (edit.Loses()) ok = ApplyEdit(path, edit) && ok;
   for (const SourceItem& packet : packetRemovals_) ok = RemovePacket(packet) && ok;

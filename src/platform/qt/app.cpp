@@ -10,6 +10,8 @@
 #include <chrono>
 #include <thread>
 
+#include <unistd.h>
+
 #include "pm/serve.h"
 #include "pm/testing.h"
 #include "pm_internal.h"
@@ -18,7 +20,18 @@ namespace pm {
 namespace {
 
 int appRefs = 0;
-std::unique_ptr<QApplication> application;
+// The application, owned by the process that made it: a forked child that exits must not tear
+// down its parent's application (its threads and connections are not the child's).
+struct ApplicationOwner {
+  std::unique_ptr<QApplication> app;
+  pid_t maker = 0;
+  ~ApplicationOwner() {
+    if (getpid() != maker) (void)app.release();
+  }
+  QApplication* operator->() const { return app.get(); }
+  bool operator==(std::nullptr_t) const { return app == nullptr; }
+};
+ApplicationOwner application;
 std::atomic<HAB> nextAnchor{1};
 PmMessageSpy messageSpy;
 
@@ -77,7 +90,8 @@ HAB WinInitialize(ULONG) {
     static int argc = 1;
     static char name[] = "orvex";
     static char* argv[] = {name, nullptr};
-    application = std::make_unique<QApplication>(argc, argv);
+    application.app = std::make_unique<QApplication>(argc, argv);
+    application.maker = getpid();
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     QApplication::setQuitOnLastWindowClosed(false);
     dispatcher = new Dispatcher;
@@ -91,7 +105,7 @@ BOOL WinTerminate(HAB) {
   if (appRefs > 0 && --appRefs == 0) {
     delete dispatcher;
     dispatcher = nullptr;
-    application.reset();
+    application.app.reset();
   }
   return TRUE;
 }

@@ -72,7 +72,7 @@ MRESULT StaticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return WindowParams(hwnd, msg, mp1,
                           [&](const std::string& t) {
                             w->text = t;
-                            if (auto* label = WidgetAs<QLabel>(hwnd)) label->setText(FromMnemonic(t.c_str()));
+                            if (auto* label = WidgetAs<QLabel>(hwnd)) label->setText(WithoutMnemonic(t.c_str()));
                             if (auto* box = WidgetAs<QGroupBox>(hwnd)) box->setTitle(FromMnemonic(t.c_str()));
                           },
                           [&] { return w->text; });

@@ -49,7 +49,7 @@ QWidget* MakeButton(Window* w, QWidget* parent, const char* text) {
 QWidget* MakeStatic(Window* w, QWidget* parent, const char* text) {
   if ((w->style & 0x7F) == SS_GROUPBOX) return new GroupBox(FromMnemonic(text), parent);
   auto* label = new Label(parent);
-  label->setText(FromMnemonic(text));
+  label->setText(WithoutMnemonic(text));
   Qt::Alignment align = Qt::AlignLeft;
   if (w->style & DT_CENTER) align = Qt::AlignHCenter;
   if (w->style & DT_RIGHT) align = Qt::AlignRight;

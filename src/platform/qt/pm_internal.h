@@ -100,6 +100,7 @@ std::string EffectiveFontName(Window* w);  // own or inherited PP_FONTNAMESIZE, 
 void ApplyPresParams(Window* w);
 QColor ColourOf(Window* w, LONG index, const QColor& background);
 QString FromMnemonic(const char* text);   // "~View" -> "&View"
+QString WithoutMnemonic(const char* text);  // "~Sysop :" -> "Sysop :", for plain-text labels
 
 // Owner-drawn list boxes ask their owner again for the item height.
 void MeasureListItems(Window* w);

@@ -118,6 +118,13 @@ QString FromMnemonic(const char* text) {
   return out;
 }
 
+QString WithoutMnemonic(const char* text) {
+  QString out;
+  for (const char* p = text ? text : ""; *p; ++p)
+    if (*p != '~') out += QChar::fromLatin1(*p);
+  return out;
+}
+
 void MeasureListItems(Window* w) {
   auto* list = dynamic_cast<ListBox*>(w->widget.data());
   if (list == nullptr || !list->ownerDraw) return;
