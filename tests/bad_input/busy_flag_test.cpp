@@ -10,7 +10,7 @@
 
 #include "bad_input_data.h"
 #include "commands/command.h"
-#include "modal_steps.h"
+#include "support/modal_steps.h"
 #include "outbound/node_viewer.h"
 #include "outbound/pm_out.h"
 #include "running_program.h"

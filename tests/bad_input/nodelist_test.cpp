@@ -10,7 +10,7 @@
 #include "bad_input_data.h"
 #include "child_program.h"
 #include "controls/controls.h"
-#include "modal_steps.h"
+#include "support/modal_steps.h"
 #include "nodelist/nodelist.h"
 #include "nodelist/nodelist_browser.h"
 #include "nodelist/nodelist_crc.h"

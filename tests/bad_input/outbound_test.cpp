@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bad_input_data.h"
-#include "modal_steps.h"
+#include "support/modal_steps.h"
 #include "outbound/node_viewer.h"
 #include "outbound/outbound.h"
 #include "outbound/pm_out.h"

@@ -7,41 +7,9 @@
 #include "outbound/pm_out.h"
 #include "pm/testing.h"
 #include "shell/main_dialog.h"
+#include "support/modal_steps.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-constexpr const char* kDriverClass = "NodeViewerTestDriver";
-constexpr ULONG kRunSteps = WM_USER + 1;
-
-// Steps waiting for the viewer's loop, run by the driver window when its message arrives there.
-std::function<void()> pendingSteps;
-bool stepsRan = false;
-
-MRESULT DriverProc(HWND, ULONG msg, MPARAM, MPARAM) {
-  if (msg != kRunSteps || !pendingSteps) return 0;
-  std::function<void()> steps = std::move(pendingSteps);
-  pendingSteps = nullptr;
-  stepsRan = true;
-  steps();
-  // Whatever the steps posted (Ok and Cancel close by a posted WM_CLOSE) happens now; a viewer
-  // still open is closed, so that OpenNodeViewer returns.
-  PmProcessEvents();
-  if (NodeViewerWindow != NULLHANDLE) WinSendMsg(NodeViewerWindow, WM_CLOSE, 0, 0);
-  return 0;
-}
-
-HWND Driver() {
-  static HWND driver = [] {
-    WinRegisterClass(1, kDriverClass, DriverProc, 0, 0);
-    return WinCreateWindow(HWND_DESKTOP, kDriverClass, "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_TOP, 0, nullptr,
-                           nullptr);
-  }();
-  return driver;
-}
-
-}  // namespace
 
 fs::path ViewerTest::FlagFile() {
   static TempDir flagDir;
@@ -71,12 +39,7 @@ void ViewerTest::TearDown() {
 }
 
 bool ViewerTest::InViewer(const std::string& address, const std::function<void()>& steps) {
-  pendingSteps = steps;
-  stepsRan = false;
-  WinPostMsg(Driver(), kRunSteps, 0, 0);
-  OpenNodeViewer(address.c_str());
-  pendingSteps = nullptr;
-  return stepsRan;
+  return WithinModal([&] { OpenNodeViewer(address.c_str()); }, steps, NodeViewerWindow);
 }
 
 std::map<std::string, ViewerTest::FileState> ViewerTest::Outbound() const {

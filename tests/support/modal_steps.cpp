@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr const char* kDriverClass = "BadInputModalDriver";
+constexpr const char* kDriverClass = "ModalStepsDriver";
 constexpr ULONG kRunSteps = WM_USER + 1;
 
 std::function<void()> pendingSteps;
