@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds everything and runs every test. With ORVEX_FULL=1 it
-# also runs the suite again under AddressSanitizer and UndefinedBehaviorSanitizer
-# (scripts/sanitize.sh) and each fuzz target for a bounded time (scripts/fuzz.sh).
+# Installs what the tests need, builds everything and runs every test; then the whole suite
+# again built with AddressSanitizer and UndefinedBehaviorSanitizer (scripts/sanitize.sh), and
+# each fuzz target for a bounded time (scripts/fuzz.sh). ORVEX_QUICK=1 stops after the first run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -12,9 +12,9 @@ cmake --build "$build" -j "$(nproc)"
 # their window manager's timing; one that still trips over a slow server start gets another run.
 (cd "$build" && ctest --output-on-failure --timeout 300 -j "$(nproc)" -LE x11)
 (cd "$build" && ctest --output-on-failure --timeout 300 -L x11 --repeat until-pass:3)
-if [ -n "${ORVEX_FULL:-}" ]; then
-  # Under the sanitizers the X11 tests are left out: the X libraries' own reads trip them.
-  if [ -x scripts/sanitize.sh ]; then scripts/sanitize.sh -LE x11; fi
-  if [ -x scripts/fuzz.sh ]; then scripts/fuzz.sh; fi
+if [ -z "${ORVEX_QUICK:-}" ]; then
+  scripts/sanitize.sh -LE x11
+  scripts/sanitize.sh -L x11 -j 1 --repeat until-pass:3
+  scripts/fuzz.sh
 fi
 echo "All tests passed."

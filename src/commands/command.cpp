@@ -73,6 +73,14 @@ int TakeAddress(const char* token, char (&address)[kAddressFieldSize]) {
   return picked ? 1 : 0;
 }
 
+// One typed name as an item of the node; zero, with the reason shown, when the outbound refuses
+// it (too long for a flow line, or a control character in it).
+int AddNamedFile(const char* name, OutNode& node, int type, int flavour) {
+  if (node.AddFile(OutboundFile(name, type, flavour, kAfterLeave, 0, 0))) return 1;
+  Report("%s - is not valid file name", name);
+  return 0;
+}
+
 // One name of a send; zero when the command ends here.
 int AddSendName(const char* name, OutNode& node, int flavour) {
   if (name[0] == '@') {
@@ -84,16 +92,17 @@ int AddSendName(const char* name, OutNode& node, int flavour) {
       Report("Command canceled");
       return 0;
     }
-  } else if (HasWildcard(name)) {
+    return 1;
+  }
+  if (HasWildcard(name)) {
     if (std::strlen(name) >= kPatternSize) {
       Report("%s - is not valid file name", name);
       return 0;
     }
     AddMatchingFiles(name, node, kOutSend, flavour);
-  } else {
-    node.AddFile(OutboundFile(name, kOutSend, flavour, kAfterLeave, 0, 0));
+    return 1;
   }
-  return 1;
+  return AddNamedFile(name, node, kOutSend, flavour);
 }
 
 // The items of the command into the node; zero when the command ends here.
@@ -106,8 +115,8 @@ int AddItems(int command, int flavour, const char* rest, OutNode& node) {
   std::snprintf(names, sizeof names, "%s", rest);
   char* cursor = names;
   while (const char* name = NextToken(cursor)) {
-    if (command == kOutGet) node.AddFile(OutboundFile(name, kOutGet, flavour, kAfterLeave, 0, 0));
-    else if (!AddSendName(name, node, flavour)) return 0;
+    int added = command == kOutGet ? AddNamedFile(name, node, kOutGet, flavour) : AddSendName(name, node, flavour);
+    if (!added) return 0;
   }
   return 1;
 }

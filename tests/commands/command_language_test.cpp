@@ -110,6 +110,8 @@ TEST_F(CommandLanguage, RefusesWithTheReasonAndLeavesTheOutboundAlone) {
       {"address longer than 59 characters", "poll crash " + longAddress, longAddress + " - is not valid address"},
       {"pattern longer than 259 characters", "send crash 2:5020/1 /srv/a " + longPattern,
        (longPattern + " - is not valid file name").substr(0, 259)},
+      {"a control character in a sent name", "send crash 2:5020/1 /srv/a /srv/b\tc", "/srv/b\tc - is not valid file name"},
+      {"a control character in a requested name", "get crash 2:5020/1 a\x01b", "a\x01b - is not valid file name"},
   };
   for (const Refusal& row : rows) {
     SCOPED_TRACE(row.probe);
