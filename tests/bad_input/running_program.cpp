@@ -3,12 +3,7 @@
 #include "pm/testing.h"
 #include "shell/main_dialog.h"
 #include "shell/window_helpers.h"
-
-std::string WindowText(HWND hwnd) {
-  char text[kStatusTextSize + 40] = {};
-  WinQueryWindowText(hwnd, sizeof text, text);
-  return text;
-}
+#include "support/window_probes.h"
 
 std::vector<std::string> ListItems(HWND list) {
   std::vector<std::string> items;

@@ -10,6 +10,7 @@
 
 #include "pm/pm.h"
 #include "shell/orvex.h"
+#include "support/window_probes.h"
 
 class RunningProgram {
  public:
@@ -35,6 +36,5 @@ class RunningProgram {
 };
 
 // The text of a window.
-std::string WindowText(HWND hwnd);
 // The texts of a list box's items.
 std::vector<std::string> ListItems(HWND list);

@@ -6,12 +6,7 @@
 #include "outbound/pm_out.h"
 #include "pm/testing.h"
 #include "shell/main_dialog.h"
-
-std::string WindowText(HWND hwnd) {
-  char text[600];
-  WinQueryWindowText(hwnd, sizeof text, text);
-  return text;
-}
+#include "support/window_probes.h"
 
 void MainDialogOverOutbound::SetUp() {
   // A relative flag file: the path is read once per run, and each test has its own directory.

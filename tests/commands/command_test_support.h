@@ -12,6 +12,7 @@
 #include "pm/pm.h"
 #include "shell/orvex.h"
 #include "support/temp_dir.h"
+#include "support/window_probes.h"
 
 class MainDialogOverOutbound : public testing::Test {
  protected:
@@ -41,4 +42,3 @@ class MainDialogOverOutbound : public testing::Test {
   HWND list = NULLHANDLE;
 };
 
-std::string WindowText(HWND hwnd);

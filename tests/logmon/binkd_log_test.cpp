@@ -58,13 +58,13 @@ TEST_F(BinkdLogTest, ALogWindowOnBinkdsLogShowsTheSessionLive) {
   HWND list = List(window);
   // A log that is there at the first open is followed from its end; this one comes later and
   // is read from its start.
-  ASSERT_TRUE(PumpUntil([&] { return Text(Status(window)).starts_with("Can't open pipe"); }));
+  ASSERT_TRUE(PumpUntil([&] { return WindowText(Status(window)).starts_with("Can't open pipe"); }));
 
   ASSERT_TRUE(b.Start());
   ASSERT_TRUE(a.Start());
   ASSERT_TRUE(PumpUntil([&] { return Shows(list, "call to 2:5020/2@fidonet"); }, 30000))
-      << Text(Status(window)) << "\n" << a.Log();
-  EXPECT_EQ(Text(Status(window)), "Pipe opened successfully");
+      << WindowText(Status(window)) << "\n" << a.Log();
+  EXPECT_EQ(WindowText(Status(window)), "Pipe opened successfully");
   ASSERT_TRUE(PumpUntil([&] { return Shows(list, "done (to 2:5020/2@fidonet, OK"); }, 30000));
   EXPECT_TRUE(Shows(list, "sent: " + hello.string()));
   EXPECT_TRUE(std::filesystem::exists(b.Inbound() / "hello.txt"));

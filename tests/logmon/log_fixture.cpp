@@ -8,6 +8,7 @@
 #include "logmon/pm_log4.h"
 #include "pm/testing.h"
 #include "shell/positions.h"
+#include "support/window_probes.h"
 
 void LogWindowTest::SetUp() {
   // A writer whose reader has gone must not end the test run.
@@ -47,12 +48,6 @@ void LogWindowTest::Close(HWND window) {
 
 HWND List(HWND window) { return WinWindowFromID(window, kLogListId); }
 HWND Status(HWND window) { return WinWindowFromID(window, 5555); }
-
-std::string Text(HWND hwnd) {
-  char text[300];
-  WinQueryWindowText(hwnd, sizeof text, text);
-  return text;
-}
 
 int Count(HWND list) { return static_cast<int>(WinSendMsg(list, LM_QUERYITEMCOUNT, 0, 0)); }
 

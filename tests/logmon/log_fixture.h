@@ -10,6 +10,7 @@
 
 #include "pm/pm.h"
 #include "support/temp_dir.h"
+#include "support/window_probes.h"
 
 class LogWindowTest : public testing::Test {
  protected:
@@ -28,7 +29,6 @@ class LogWindowTest : public testing::Test {
 
 HWND List(HWND window);
 HWND Status(HWND window);
-std::string Text(HWND hwnd);
 std::vector<std::string> Lines(HWND list);
 int Count(HWND list);
 int Selection(HWND list);

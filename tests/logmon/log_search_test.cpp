@@ -35,7 +35,7 @@ TEST_F(LogSearchTest, BackwardFromLineFiveExaminesFourDownToZero) {
   StatusRecorder recorder;
   Search(window, false, "absent");
   EXPECT_EQ(Examined(recorder), (std::vector<std::string>{"line 4", "line 3", "line 2", "line 1", "line 0"}));
-  EXPECT_EQ(Text(Status(window)), "Not found");
+  EXPECT_EQ(WindowText(Status(window)), "Not found");
   EXPECT_EQ(Selection(List(window)), 5);
 }
 
@@ -63,7 +63,7 @@ TEST_F(LogSearchTest, NothingIsExaminedBeyondTheEnds) {
     StatusRecorder recorder;
     Search(window, row.forward, "");  // an empty text is found in the first line examined
     EXPECT_EQ(Examined(recorder), row.examined);
-    EXPECT_EQ(Text(Status(window)), row.examined.empty() ? "Not found" : "");
+    EXPECT_EQ(WindowText(Status(window)), row.examined.empty() ? "Not found" : "");
     EXPECT_EQ(Selection(list), row.selectedAfter);
     Close(window);
   }
@@ -94,7 +94,7 @@ TEST_F(LogSearchTest, CaseIsIgnoredAndOnlyTheFirst127CharactersCount) {
     Select(list, 0);
     Search(window, true, row.text);
     EXPECT_EQ(Selection(list), row.found ? 1 : 0);
-    EXPECT_EQ(Text(Status(window)), row.found ? "" : "Not found");
+    EXPECT_EQ(WindowText(Status(window)), row.found ? "" : "Not found");
     Close(window);
   }
 }
@@ -108,14 +108,14 @@ TEST_F(LogSearchTest, TheSearchBoxAndTheDefaultButtonSearch) {
   PmTypeText(box, "LINE 4");
   PmPressKey(box, kKeyReturn);
   EXPECT_EQ(Selection(list), 4);
-  EXPECT_EQ(Text(Status(window)), "");
+  EXPECT_EQ(WindowText(Status(window)), "");
 
   // An empty box selects the next line in the chosen direction.
   WinSetWindowText(box, "");
   PmClick(WinWindowFromID(window, kBackwardButtonId));
   WinSendMsg(window, WM_COMMAND, MPFROMSHORT(kFindButtonId), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
   EXPECT_EQ(Selection(list), 3);
-  EXPECT_EQ(Text(Status(window)), "");
+  EXPECT_EQ(WindowText(Status(window)), "");
 }
 
 TEST_F(LogSearchTest, TheConnectValueStandsInDoubleQuotes) {
@@ -148,7 +148,7 @@ TEST_F(LogSearchTest, TheConnectionButtonSearchesTheConnectTextInLowerCase) {
   ASSERT_EQ(Selection(list), 2);
   PmClick(WinWindowFromID(window, kConnectionButtonId));
   EXPECT_EQ(Selection(list), 0);
-  EXPECT_EQ(Text(Status(window)), "");
+  EXPECT_EQ(WindowText(Status(window)), "");
   EXPECT_STREQ(ConnectText(), "Call To");  // the button leaves the setting as it was read
 }
 

@@ -83,17 +83,17 @@ TEST_F(LogWindowsTest, TheTableHoldsLogNumbersOneToNineteen) {
   }
   HWND window = Open(19);
   EXPECT_EQ(GetLogWindow(19), window);
-  EXPECT_EQ(Text(window), "ORVEX: Pipe19");
+  EXPECT_EQ(WindowText(window), "ORVEX: Pipe19");
 }
 
 TEST_F(LogWindowsTest, LogThreeHasItsTitleAndItsPositionKey) {
   WriteConfig("[log]\nquantity=3\n");
   HWND window = Open(3);
-  EXPECT_EQ(Text(window), "ORVEX: Pipe3");
+  EXPECT_EQ(WindowText(window), "ORVEX: Pipe3");
   EXPECT_EQ(GetLogWindow(3), window);
   EXPECT_EQ(WinQueryWindowULong(window, QWL_USER), 3u);
   EXPECT_EQ(WinSendMsg(WinWindowFromID(window, kBackwardButtonId), BM_QUERYCHECK, 0, 0), 1);
-  EXPECT_EQ(Text(Status(window)), "Can't find pipe3 value in orvex.cfg.");
+  EXPECT_EQ(WindowText(Status(window)), "Can't find pipe3 value in orvex.cfg.");
 
   WinSetWindowPos(window, NULLHANDLE, 120, 140, 420, 260, SWP_MOVE | SWP_SIZE);
   Close(window);

@@ -79,7 +79,7 @@ class PipeMonitorTest : public LogWindowTest {
     return Open(log_num);
   }
   static bool WaitForStatus(HWND window, const std::string& text) {
-    return PumpUntil([&] { return Text(Status(window)) == text; });
+    return PumpUntil([&] { return WindowText(Status(window)) == text; });
   }
   static bool WaitForCount(HWND list, int count, int timeoutMs = 60000) {
     return PumpUntil([&] { return Count(list) >= count; }, timeoutMs);
@@ -105,7 +105,7 @@ TEST_F(PipeMonitorTest, EveryTransportDeliversEveryLineInOrder) {
     SCOPED_TRACE(TransportName(transport));
     std::unique_ptr<Feed> feed = MakeFeed(transport, dir);
     HWND window = OpenOn(feed->Name());
-    ASSERT_TRUE(WaitForStatus(window, kOpened)) << Text(Status(window));
+    ASSERT_TRUE(WaitForStatus(window, kOpened)) << WindowText(Status(window));
     {
       // Writes that cut lines anywhere, as fast as the reader takes them.
       Worker writer([&] {
@@ -126,10 +126,10 @@ TEST_F(PipeMonitorTest, EveryTransportDeliversEveryLineInOrder) {
 TEST_F(PipeMonitorTest, ALogWithoutPipeNameSaysSoAndStaysEmpty) {
   WriteConfig("[log]\npipe1=somewhere\n");
   HWND window = Open(4);
-  EXPECT_EQ(Text(Status(window)), "Can't find pipe4 value in orvex.cfg.");
+  EXPECT_EQ(WindowText(Status(window)), "Can't find pipe4 value in orvex.cfg.");
   PumpUntil([] { return false; }, 100);
   EXPECT_EQ(Count(List(window)), 0);
-  EXPECT_EQ(Text(Status(window)), "Can't find pipe4 value in orvex.cfg.");
+  EXPECT_EQ(WindowText(Status(window)), "Can't find pipe4 value in orvex.cfg.");
 }
 
 TEST_F(PipeMonitorTest, PipeNamesKeepTheirCaseExceptOldStyleNames) {

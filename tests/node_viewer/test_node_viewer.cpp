@@ -60,9 +60,9 @@ class NodeViewer : public ViewerTest {
 
 TEST_F(NodeViewer, ListsTheItemsOfANodeWhileHoldingItsMark) {
   bool ran = InViewer("2:5020/2", [&] {
-    EXPECT_EQ(Text(Viewer()), "ORVEX: Outbound node viewer");
+    EXPECT_EQ(WindowText(Viewer()), "ORVEX: Outbound node viewer");
     EXPECT_EQ(Rows(), NodeRows());
-    EXPECT_EQ(Text(Control(kViewerAddress)), "2:5020/2");
+    EXPECT_EQ(WindowText(Control(kViewerAddress)), "2:5020/2");
     EXPECT_EQ(Status(), "");
     EXPECT_EQ(OutRead("139c0002.bsy"), ownPid);
     for (USHORT id : kEditingControls) EXPECT_TRUE(Enabled(id)) << id;
@@ -151,7 +151,7 @@ TEST_F(NodeViewer, RefillingForAnotherNodeDropsTheChangesAndMovesTheMark) {
     EditNode();
     OpenNodeViewer("2:5020/3");
     EXPECT_EQ(Viewer(), viewer);
-    EXPECT_EQ(Text(Control(kViewerAddress)), "2:5020/3");
+    EXPECT_EQ(WindowText(Control(kViewerAddress)), "2:5020/3");
     EXPECT_EQ(Rows(), Lines{ItemLine(d, "5", "3send", "leave")});
     EXPECT_FALSE(OutExists("139c0002.bsy"));
     EXPECT_EQ(OutRead("139c0003.bsy"), ownPid);

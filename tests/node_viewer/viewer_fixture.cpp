@@ -8,6 +8,7 @@
 #include "pm/testing.h"
 #include "shell/main_dialog.h"
 #include "support/modal_steps.h"
+#include "support/window_probes.h"
 
 namespace fs = std::filesystem;
 
@@ -92,13 +93,7 @@ void ViewerTest::Click(USHORT id) {
   PmProcessEvents();
 }
 
-std::string ViewerTest::Text(HWND hwnd) {
-  char text[300] = {};
-  WinQueryWindowText(hwnd, sizeof text, text);
-  return text;
-}
-
-std::string ViewerTest::MainStatus() { return Text(WinWindowFromID(MainDialogWindow, 5555)); }
+std::string ViewerTest::MainStatus() { return WindowText(WinWindowFromID(MainDialogWindow, 5555)); }
 
 std::vector<std::string> ViewerTest::MainLines() {
   HWND list = WinWindowFromID(MainDialogWindow, 101);

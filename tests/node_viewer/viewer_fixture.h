@@ -14,6 +14,7 @@
 #include "outbound/node_viewer.h"
 #include "pm/pm.h"
 #include "support/temp_dir.h"
+#include "support/window_probes.h"
 
 class ViewerTest : public testing::Test {
  protected:
@@ -59,8 +60,7 @@ class ViewerTest : public testing::Test {
   static SHORT Selection();
   static void Select(int row);
   static void Click(USHORT id);
-  static std::string Text(HWND hwnd);
-  static std::string Status() { return Text(Control(5555)); }
+  static std::string Status() { return WindowText(Control(5555)); }
   static std::string MainStatus();
   // Lines of the main dialog's outbound list.
   static std::vector<std::string> MainLines();

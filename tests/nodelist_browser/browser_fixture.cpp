@@ -6,6 +6,7 @@
 #include "nodelist/nodelist_browser.h"
 #include "pm/testing.h"
 #include "shell/positions.h"
+#include "support/window_probes.h"
 
 namespace browser_test {
 
@@ -52,11 +53,7 @@ void BrowserTest::TearDown() {
 
 HWND BrowserTest::Control(ULONG id) { return WinWindowFromID(NodelistBrowserWindow, id); }
 
-std::string BrowserTest::Text(ULONG id) {
-  char text[300];
-  WinQueryWindowText(Control(id), sizeof text, text);
-  return text;
-}
+std::string BrowserTest::Text(ULONG id) { return WindowText(Control(id)); }
 
 std::vector<std::string> BrowserTest::AddressListItems() {
   HWND list = Control(kAddressList);

@@ -5,12 +5,7 @@
 #include "outbound/pm_out.h"
 #include "pm/testing.h"
 #include "shell/main_dialog.h"
-
-std::string WindowText(HWND hwnd) {
-  char text[300] = {};
-  WinQueryWindowText(hwnd, sizeof text, text);
-  return text;
-}
+#include "support/window_probes.h"
 
 MainDialogTest::MainDialogTest() = default;
 

@@ -13,6 +13,7 @@
 #include "pm/pm.h"
 #include "shell/orvex.h"
 #include "support/temp_dir.h"
+#include "support/window_probes.h"
 
 class MainDialogTest : public testing::Test {
  protected:
@@ -53,4 +54,3 @@ class MainDialogTest : public testing::Test {
 };
 
 // The text of a window.
-std::string WindowText(HWND hwnd);

@@ -8,14 +8,9 @@
 #include "shell/main_dialog.h"
 #include "shell/orvex.h"
 #include "support/temp_dir.h"
+#include "support/window_probes.h"
 
 namespace {
-
-std::string Text(HWND hwnd) {
-  char text[300];
-  WinQueryWindowText(hwnd, sizeof text, text);
-  return text;
-}
 
 class MainDialog : public testing::Test {
  protected:
@@ -30,7 +25,7 @@ TEST_F(MainDialog, StartsFromItsTemplateAndEndsWhenClosed) {
   Main application(0, nullptr);
   HWND main = MainDialogWindow;
   ASSERT_NE(main, NULLHANDLE);
-  EXPECT_EQ(Text(main), "ORVEX: Main");
+  EXPECT_EQ(WindowText(main), "ORVEX: Main");
   for (ULONG id : {101u, 102u, 105u, 106u, 109u, 110u, 5555u}) EXPECT_NE(WinWindowFromID(main, id), NULLHANDLE) << id;
   EXPECT_STREQ(PmWindowClass(WinWindowFromID(main, 5555)), "3DText");
 

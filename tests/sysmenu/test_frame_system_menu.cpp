@@ -11,6 +11,7 @@
 #include "pm/menu_testing.h"
 #include "pm/pm.h"
 #include "pm/testing.h"
+#include "support/window_probes.h"
 
 namespace {
 
@@ -60,18 +61,6 @@ std::vector<std::string> Texts(const std::vector<MenuLine>& lines) {
   std::vector<std::string> texts;
   for (const MenuLine& line : lines) texts.push_back(line.text);
   return texts;
-}
-
-std::string Text(HWND hwnd) {
-  char text[128];
-  WinQueryWindowText(hwnd, sizeof text, text);
-  return text;
-}
-
-bool Minimised(HWND hwnd) {
-  SWP swp;
-  WinQueryWindowPos(hwnd, &swp);
-  return (swp.fl & SWP_MINIMIZE) != 0;
 }
 
 class FrameSystemMenu : public testing::Test {
@@ -197,7 +186,7 @@ TEST_F(FrameSystemMenu, AltSpaceAndAltMinusShowTheMenuWhereverTheFocusIs) {
     PmCloseOpenMenu();
     EXPECT_TRUE(PmOpenMenuItems().empty());
   }
-  EXPECT_EQ(Text(entry), "");
+  EXPECT_EQ(WindowText(entry), "");
 }
 
 TEST_F(FrameSystemMenu, OpenedFromTheKeyboardEnterChoosesTheFirstItem) {
@@ -211,10 +200,10 @@ TEST_F(FrameSystemMenu, StandardItemsSendSysCommandsWhoseDefaultDoesWhatTheySay)
   Choose("Mi~nimize");
   ASSERT_TRUE(PmPumpUntil([] { return Got(WM_SYSCOMMAND, SC_MINIMIZE); }));
   EXPECT_EQ(received.back().source, CMDSRC_MENU);
-  EXPECT_TRUE(Minimised(frame));
+  EXPECT_TRUE(IsMinimised(frame));
 
   WinSendMsg(frame, WM_SYSCOMMAND, MPFROMSHORT(SC_RESTORE), MPFROM2SHORT(CMDSRC_MENU, FALSE));
-  EXPECT_FALSE(Minimised(frame));
+  EXPECT_FALSE(IsMinimised(frame));
   EXPECT_TRUE(WinIsWindowVisible(frame));
 
   Choose("~Close");
@@ -249,7 +238,7 @@ TEST_F(FrameSystemMenu, MoveGoesByTheArrowKeysWhereNoWindowManagerMovesTheWindow
     // The keys moved the window; none reached the dialog.
     EXPECT_TRUE(received.empty());
     PmPressKey(entry, 'X');
-    EXPECT_EQ(Text(entry), "x") << "the move did not end";
+    EXPECT_EQ(WindowText(entry), "x") << "the move did not end";
     WinSetWindowText(entry, "");
   }
 }

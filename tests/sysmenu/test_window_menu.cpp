@@ -16,6 +16,7 @@
 #include "shell/positions.h"
 #include "shell/system_menu.h"
 #include "support/temp_dir.h"
+#include "support/window_probes.h"
 
 namespace {
 
@@ -59,18 +60,6 @@ std::vector<MenuLine> ExpectedPullDown(int logs, bool mainDialog) {
          std::vector<MenuLine>{{MIS_SEPARATOR, 0, ""}, {MIS_TEXT, 1001, "~Rescan"}, {MIS_TEXT, 1008, "E~xit"}})
       lines.push_back(line);
   return lines;
-}
-
-std::string Text(HWND hwnd) {
-  char text[300];
-  WinQueryWindowText(hwnd, sizeof text, text);
-  return text;
-}
-
-bool Minimised(HWND hwnd) {
-  SWP swp;
-  WinQueryWindowPos(hwnd, &swp);
-  return (swp.fl & SWP_MINIMIZE) != 0;
 }
 
 class WindowMenu : public testing::Test {
@@ -149,7 +138,7 @@ TEST_F(WindowMenu, OtherCommandsDoNothing) {
     PmProcessEvents();
     PmSetMessageSpy(nullptr);
     EXPECT_TRUE(seen.empty()) << "first message 0x" << std::hex << seen.front();
-    EXPECT_EQ(Text(WinWindowFromID(window, 5555)), "");
+    EXPECT_EQ(WindowText(WinWindowFromID(window, 5555)), "");
     EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), window);
     seen.clear();
   }
@@ -159,10 +148,10 @@ TEST_F(WindowMenu, ShowAllAfterHideAllRestoresTheMainDialog) {
   MainDialogWindow = Open();
   HWND other = Open();
   RouteMenuCommand(other, kCmdHideAll);
-  EXPECT_TRUE(Minimised(MainDialogWindow));
-  EXPECT_FALSE(Minimised(other));  // not a log window
+  EXPECT_TRUE(IsMinimised(MainDialogWindow));
+  EXPECT_FALSE(IsMinimised(other));  // not a log window
   RouteMenuCommand(other, kCmdShowAll);
-  EXPECT_FALSE(Minimised(MainDialogWindow));
+  EXPECT_FALSE(IsMinimised(MainDialogWindow));
   EXPECT_TRUE(WinIsWindowVisible(MainDialogWindow));
   EXPECT_TRUE(PmPumpUntil([] { return WinQueryActiveWindow(HWND_DESKTOP) == MainDialogWindow; }));
   PmProcessEvents();
@@ -172,10 +161,10 @@ TEST_F(WindowMenu, ShowAllAfterHideAllRestoresTheMainDialog) {
 TEST_F(WindowMenu, ShowAllAfterHideAllRestoresTheLogWindowsTheLastOnTopWithTheFocus) {
   if (!OpenAll()) GTEST_SKIP() << "no log window table yet";
   RouteMenuCommand(logs[0], kCmdHideAll);
-  for (HWND hwnd : windows) EXPECT_TRUE(Minimised(hwnd)) << hwnd;
+  for (HWND hwnd : windows) EXPECT_TRUE(IsMinimised(hwnd)) << hwnd;
   RouteMenuCommand(logs[0], kCmdShowAll);
   for (HWND hwnd : windows) {
-    EXPECT_FALSE(Minimised(hwnd)) << hwnd;
+    EXPECT_FALSE(IsMinimised(hwnd)) << hwnd;
     EXPECT_TRUE(WinIsWindowVisible(hwnd)) << hwnd;
   }
   EXPECT_TRUE(PmPumpUntil([&] { return WinQueryActiveWindow(HWND_DESKTOP) == logs.back(); }));
@@ -190,7 +179,7 @@ TEST_F(WindowMenu, APipeItemBringsItsLogWindowForward) {
     HWND log = logs[n - 1];
     WinSetWindowPos(log, HWND_TOP, 0, 0, 0, 0, SWP_MINIMIZE | SWP_SHOW);
     RouteMenuCommand(MainDialogWindow, static_cast<SHORT>(10005 + n));
-    EXPECT_FALSE(Minimised(log));
+    EXPECT_FALSE(IsMinimised(log));
     EXPECT_TRUE(PmPumpUntil([&] { return WinQueryActiveWindow(HWND_DESKTOP) == log; }));
     PmProcessEvents();
     EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), log);
@@ -207,7 +196,7 @@ TEST_F(WindowMenu, AnItemChosenFromTheMenuReachesTheWindowAsWmCommand) {
   ASSERT_TRUE(PmChooseMenuItem("~Hide all"));
   ASSERT_TRUE(PmPumpUntil([] { return !commands.empty(); }));
   EXPECT_EQ(commands, std::vector<USHORT>{kCmdHideAll});
-  EXPECT_TRUE(Minimised(MainDialogWindow));
+  EXPECT_TRUE(IsMinimised(MainDialogWindow));
 }
 
 TEST_F(WindowMenu, TheMailerItemSearchesTheTaskListForTheNameTakenOnce) {
@@ -224,20 +213,20 @@ TEST_F(WindowMenu, TheMailerItemSearchesTheTaskListForTheNameTakenOnce) {
   dir.Write("orvex.cfg", "[mailer]\ntaskname=\n");
   WinSetWindowPos(MainDialogWindow, HWND_TOP, 0, 0, 0, 0, SWP_MINIMIZE | SWP_SHOW);
   RouteMenuCommand(window, kCmdMailer);
-  EXPECT_FALSE(Minimised(MainDialogWindow));
-  EXPECT_EQ(Text(status), "");
+  EXPECT_FALSE(IsMinimised(MainDialogWindow));
+  EXPECT_EQ(WindowText(status), "");
 
   // No title holds the name: the message shows it as written.
   dir.Write("orvex.cfg", "[mailer]\ntaskname=BinkD Mailer\n");
   RouteMenuCommand(window, kCmdMailer);
-  EXPECT_EQ(Text(status), "Can't find BinkD Mailer in task list.");
-  EXPECT_EQ(Text(WinWindowFromID(MainDialogWindow, 5555)), "");
+  EXPECT_EQ(WindowText(status), "Can't find BinkD Mailer in task list.");
+  EXPECT_EQ(WindowText(WinWindowFromID(MainDialogWindow, 5555)), "");
 
   // The search keeps the first name it took; the message reads the configuration again.
   dir.Write("orvex.cfg", "[mailer]\ntaskname=orvex\n");
   EXPECT_EQ(SwitchToMailer(), 0);
   RouteMenuCommand(window, kCmdMailer);
-  EXPECT_EQ(Text(status), "Can't find orvex in task list.");
+  EXPECT_EQ(WindowText(status), "Can't find orvex in task list.");
 }
 
 TEST_F(WindowMenu, TheMailerTaskNameIsReadAtEveryCall) {
