@@ -56,6 +56,23 @@ TEST_F(Controls, ListMessagesKeepTheOldSentinels) {
   EXPECT_EQ(WinSendMsg(list, LM_QUERYITEMCOUNT, 0, 0), 0);
 }
 
+TEST_F(Controls, RowsInsertedInABurstAreDrawnWhenTheBurstPauses) {
+  PmProcessEvents();
+  const PmImage empty = PmGrabWindow(list);
+  ASSERT_GT(empty.width, 0);
+  // A busy log: rows follow each other faster than a repaint each would allow.
+  for (int i = 0; i < 100; ++i) {
+    std::string line = "+ 16 Dec 15:27:13 [12777] line " + std::to_string(i);
+    WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(line.c_str()));
+  }
+  const PmImage drawn = PmGrabWindow(list);
+  ASSERT_EQ(drawn.pixels.size(), empty.pixels.size());
+  EXPECT_NE(drawn.pixels, empty.pixels);
+  // Drawing held back during the burst does not hold back what comes after it.
+  WinSendMsg(list, LM_DELETEALL, 0, 0);
+  EXPECT_EQ(PmGrabWindow(list).pixels, empty.pixels);
+}
+
 TEST_F(Controls, ShowStatusNullLeavesEmptyClearsLongIsCut) {
   ShowStatus(dialog, "Node %s", "2:5020/1");
   EXPECT_EQ(Status(), "Node 2:5020/1");

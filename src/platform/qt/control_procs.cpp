@@ -119,6 +119,7 @@ MRESULT ListMessage(Window* w, QListWidget* list, ULONG msg, MPARAM mp1, MPARAM 
       SHORT at = static_cast<SHORT>(SHORT1FROMMP(mp1));
       int row = (at < 0 || at > count) ? count : at;
       list->insertItem(row, FromLatin1(PVOIDFROMMP<const char>(mp2)));
+      if (listBox) listBox->RowInserted();
       return row;
     }
     case LM_DELETEITEM: {

@@ -124,6 +124,7 @@ BOOL WinQueryWindowRect(HWND hwnd, RECTL* rect) {
 BOOL WinEnableWindowUpdate(HWND hwnd, BOOL enable) {
   Window* w = Find(hwnd);
   if (w == nullptr || w->widget == nullptr) return FALSE;
+  if (auto* list = dynamic_cast<ListBox*>(w->widget.data())) list->EndPaintHold();
   w->widget->setUpdatesEnabled(enable != FALSE);
   return TRUE;
 }

@@ -2,9 +2,12 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+
+#include <algorithm>
 
 #include "pm/testing.h"
 #include "widgets.h"
@@ -24,7 +27,16 @@ PmImage PmGrabWindow(HWND hwnd) {
   PmImage image;
   Window* w = Find(hwnd);
   if (w == nullptr || w->widget == nullptr) return image;
-  QImage picture = w->widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  // The picture the screen shows once the lists have drawn the rows of their last burst.
+  QPointer<QWidget> widget = w->widget;
+  PmPumpUntil([&] {
+    if (widget == nullptr) return true;
+    auto* list = dynamic_cast<ListBox*>(widget.data());
+    if (list != nullptr && list->PaintHeld()) return false;
+    return std::ranges::none_of(widget->findChildren<ListBox*>(), &ListBox::PaintHeld);
+  }, 1000);
+  if (widget == nullptr) return image;
+  QImage picture = widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
   image.width = picture.width();
   image.height = picture.height();
   image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);

@@ -150,7 +150,26 @@ void ComboBox::keyPressEvent(QKeyEvent* e) {
   QComboBox::keyPressEvent(e);
 }
 
-ListBox::ListBox(QWidget* parent) : Hooked<QListWidget>(parent) {}
+ListBox::ListBox(QWidget* parent) : Hooked<QListWidget>(parent) {
+  paintHold_.setSingleShot(true);
+  QObject::connect(&paintHold_, &QTimer::timeout, this, [this] { setUpdatesEnabled(true); });
+}
+
+void ListBox::EndPaintHold() {
+  if (!paintHold_.isActive()) return;
+  paintHold_.stop();
+  setUpdatesEnabled(true);
+}
+
+void ListBox::RowInserted() {
+  constexpr int kHoldMs = 20;
+  if (paintHold_.isActive()) return;  // drawn when the hold ends
+  if (updatesEnabled() && sinceInsert_.isValid() && sinceInsert_.elapsed() < kHoldMs) {
+    setUpdatesEnabled(false);
+    paintHold_.start(kHoldMs);
+  }
+  sinceInsert_.restart();
+}
 
 void ListBox::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Escape) {

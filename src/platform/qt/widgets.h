@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QWidget>
 
 #include "pm_internal.h"
@@ -115,9 +117,20 @@ class ListBox : public Hooked<QListWidget> {
   int itemHeight = 0;
   bool settingSelection = false;
 
+  // A row went in. A lone insert is drawn at once; inserts that follow each other closely (a
+  // busy log) are drawn together when a short hold ends, not one repaint each.
+  void RowInserted();
+  // Draws what a hold kept back now; called before anyone else turns the list's drawing on or off.
+  void EndPaintHold();
+  bool PaintHeld() const { return paintHold_.isActive(); }
+
  protected:
   void keyPressEvent(QKeyEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+ private:
+  QElapsedTimer sinceInsert_;
+  QTimer paintHold_;
 };
 
 // Draws owner-drawn list items through WM_DRAWITEM to the list's owner.
