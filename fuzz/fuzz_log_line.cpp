@@ -71,19 +71,18 @@ void Feed(std::string_view stream) {
   std::size_t matched = 0;  // of the stream, by the pieces and dropped line ends
   std::size_t chunk = 0;
   char piece[kPipeReadSize + 1];
+  bool cut = false;  // the last piece was a cut line: its line end, when it comes, is dropped
   auto takeAll = [&](bool atEnd) {
     while (int count = splitter.Take(piece, kPipeReadSize, atEnd)) {
       FUZZ_CHECK(count > 0 && count <= kPipeReadSize);
       std::string_view taken(piece, static_cast<std::size_t>(count));
-      // A cut line's line end was dropped before this piece.
-      if (taken != stream.substr(matched, taken.size())) {
+      if (cut) {
         std::string_view rest = stream.substr(matched);
-        std::size_t dropped = rest.starts_with("\r\n") ? 2 : rest.starts_with('\n') || rest.starts_with('\r') ? 1 : 0;
-        FUZZ_CHECK(dropped != 0);
-        matched += dropped;
+        matched += rest.starts_with("\r\n") ? 2 : rest.starts_with('\n') ? 1 : 0;
       }
       FUZZ_CHECK(taken == stream.substr(matched, taken.size()));
       matched += taken.size();
+      cut = taken.size() == kPipeReadSize && taken.back() != '\n';
       piece[count] = '\0';
       Append(piece);
     }
@@ -101,7 +100,7 @@ void Feed(std::string_view stream) {
   takeAll(true);
   // Only the line end of a cut last line may be left over.
   std::string_view rest = stream.substr(matched);
-  FUZZ_CHECK(rest.empty() || rest == "\n" || rest == "\r" || rest == "\r\n");
+  FUZZ_CHECK(rest.empty() || (cut && (rest == "\n" || rest == "\r" || rest == "\r\n")));
 }
 
 }  // namespace

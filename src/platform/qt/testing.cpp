@@ -2,8 +2,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QListWidget>
-#include <QPointer>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
