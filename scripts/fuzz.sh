@@ -7,11 +7,15 @@
 #   scripts/fuzz.sh                      every target, ORVEX_FUZZ_SECONDS (45) each
 #   scripts/fuzz.sh fuzz_outbound        only the targets named
 #   build-fuzz/fuzz/fuzz_outbound FILE   replays one input
+#
+# The mutations follow a fixed seed (ORVEX_FUZZ_SEED, default 1), so a run that fails fails the
+# same way on the next machine; ORVEX_FUZZ_SEED=0 draws a new seed each run, for exploring.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=${ORVEX_FUZZ_BUILD_DIR:-build-fuzz}
 seconds=${ORVEX_FUZZ_SECONDS:-45}
+seed=${ORVEX_FUZZ_SEED:-1}
 jobs=${ORVEX_JOBS:-$(nproc)}
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -48,7 +52,7 @@ for target in "${targets[@]}"; do
   seeds=$root/fuzz/corpus/$target
   [ -d "$seeds" ] && cp -r "$seeds/." "$run/corpus/"
   seedCount=$(find "$run/corpus" -type f | wc -l)
-  options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+  options=(-max_total_time="$seconds" -seed="$seed" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
            -artifact_prefix="$run/")
   [ -f "fuzz/$target.dict" ] && options+=(-dict="$root/fuzz/$target.dict")
   start=$SECONDS
