@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
+#include <QProxyStyle>
 #include <QStyleFactory>
 #include <QThread>
 #include <QTimer>
@@ -56,6 +57,17 @@ class Dispatcher : public QObject {
   }
 };
 
+// Fusion with the narrow gap between a radio button or check box and its text that the
+// templates' widths were made for.
+class TemplateStyle : public QProxyStyle {
+ public:
+  TemplateStyle() : QProxyStyle(QStyleFactory::create("Fusion")) {}
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    if (metric == PM_RadioButtonLabelSpacing || metric == PM_CheckBoxLabelSpacing) return 2;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+};
+
 Dispatcher* dispatcher = nullptr;
 
 }  // namespace
@@ -92,7 +104,7 @@ HAB WinInitialize(ULONG) {
     static char* argv[] = {name, nullptr};
     application.app = std::make_unique<QApplication>(argc, argv);
     application.maker = getpid();
-    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    QApplication::setStyle(new TemplateStyle);
     QApplication::setQuitOnLastWindowClosed(false);
     dispatcher = new Dispatcher;
   }
