@@ -17,6 +17,8 @@ MRESULT DriverProc(HWND, ULONG msg, MPARAM, MPARAM) {
   pendingSteps = nullptr;
   stepsRan = true;
   steps();
+  // Whatever the steps posted (Ok and Cancel close by a posted WM_CLOSE) happens now; a dialog
+  // still open is closed, so that the call that opened it returns.
   PmProcessEvents();
   if (*openDialog != NULLHANDLE) WinSendMsg(*openDialog, WM_CLOSE, 0, 0);
   return 0;
