@@ -5,16 +5,6 @@
 #include "shell/window_helpers.h"
 #include "support/window_probes.h"
 
-std::vector<std::string> ListItems(HWND list) {
-  std::vector<std::string> items;
-  auto count = static_cast<SHORT>(WinSendMsg(list, LM_QUERYITEMCOUNT, 0, 0));
-  for (SHORT i = 0; i < count; ++i) {
-    char text[600] = {};
-    WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(i, sizeof text), MPFROMP(text));
-    items.emplace_back(text);
-  }
-  return items;
-}
 
 RunningProgram::RunningProgram(int watchdogMs) {
   HWND mainDialog = NULLHANDLE;

@@ -37,4 +37,3 @@ class RunningProgram {
 
 // The text of a window.
 // The texts of a list box's items.
-std::vector<std::string> ListItems(HWND list);

@@ -47,16 +47,7 @@ std::string MainDialogOverOutbound::Status() const { return WindowText(WinWindow
 
 std::string MainDialogOverOutbound::BoxText() const { return WindowText(box); }
 
-std::vector<std::string> MainDialogOverOutbound::History() const {
-  std::vector<std::string> lines;
-  auto count = static_cast<SHORT>(WinSendMsg(box, LM_QUERYITEMCOUNT, 0, 0));
-  for (SHORT i = 0; i < count; ++i) {
-    char text[300];
-    WinSendMsg(box, LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<USHORT>(i), sizeof text), MPFROMP(text));
-    lines.push_back(text);
-  }
-  return lines;
-}
+std::vector<std::string> MainDialogOverOutbound::History() const { return ListItems(box, 300); }
 
 bool MainDialogOverOutbound::OutboundListAnswers() const {
   auto row = static_cast<SHORT>(WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)),

@@ -51,15 +51,7 @@ HWND Status(HWND window) { return WinWindowFromID(window, 5555); }
 
 int Count(HWND list) { return static_cast<int>(WinSendMsg(list, LM_QUERYITEMCOUNT, 0, 0)); }
 
-std::vector<std::string> Lines(HWND list) {
-  std::vector<std::string> lines;
-  for (int row = 0, count = Count(list); row < count; ++row) {
-    char text[300];
-    WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<USHORT>(row), sizeof text), MPFROMP(text));
-    lines.emplace_back(text);
-  }
-  return lines;
-}
+std::vector<std::string> Lines(HWND list) { return ListItems(list, 300); }
 
 int Selection(HWND list) {
   return static_cast<SHORT>(WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)), 0));

@@ -68,17 +68,7 @@ std::vector<std::string> ViewerTest::ItemLines(const std::string& address) const
   return lines;
 }
 
-std::vector<std::string> ViewerTest::Rows() {
-  HWND list = Control(kViewerFileList);
-  std::vector<std::string> rows;
-  auto count = static_cast<SHORT>(WinSendMsg(list, LM_QUERYITEMCOUNT, 0, 0));
-  for (SHORT row = 0; row < count; ++row) {
-    char text[kItemLineLength + 1] = {};
-    WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<USHORT>(row), sizeof text), MPFROMP(text));
-    rows.emplace_back(text);
-  }
-  return rows;
-}
+std::vector<std::string> ViewerTest::Rows() { return ListItems(Control(kViewerFileList), kItemLineLength + 1); }
 
 SHORT ViewerTest::Selection() {
   return static_cast<SHORT>(WinSendMsg(Control(kViewerFileList), LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), 0));
@@ -95,17 +85,7 @@ void ViewerTest::Click(USHORT id) {
 
 std::string ViewerTest::MainStatus() { return WindowText(WinWindowFromID(MainDialogWindow, 5555)); }
 
-std::vector<std::string> ViewerTest::MainLines() {
-  HWND list = WinWindowFromID(MainDialogWindow, 101);
-  std::vector<std::string> lines;
-  auto count = static_cast<SHORT>(WinSendMsg(list, LM_QUERYITEMCOUNT, 0, 0));
-  for (SHORT row = 0; row < count; ++row) {
-    char text[128] = {};
-    WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<USHORT>(row), sizeof text), MPFROMP(text));
-    lines.emplace_back(text);
-  }
-  return lines;
-}
+std::vector<std::string> ViewerTest::MainLines() { return ListItems(WinWindowFromID(MainDialogWindow, 101), 128); }
 
 bool ViewerTest::OutboundListFills() {
   WinSendMsg(MainDialogWindow, WM_COMMAND, MPFROMSHORT(kCmdRescan), 0);

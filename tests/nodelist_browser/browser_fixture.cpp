@@ -55,17 +55,7 @@ HWND BrowserTest::Control(ULONG id) { return WinWindowFromID(NodelistBrowserWind
 
 std::string BrowserTest::Text(ULONG id) { return WindowText(Control(id)); }
 
-std::vector<std::string> BrowserTest::AddressListItems() {
-  HWND list = Control(kAddressList);
-  std::vector<std::string> items;
-  auto count = static_cast<SHORT>(WinSendMsg(list, LM_QUERYITEMCOUNT, 0, 0));
-  for (SHORT i = 0; i < count; ++i) {
-    char text[100] = {};
-    WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<USHORT>(i), sizeof text), MPFROMP(text));
-    items.emplace_back(text);
-  }
-  return items;
-}
+std::vector<std::string> BrowserTest::AddressListItems() { return ListItems(Control(kAddressList), 100); }
 
 SWP BrowserTest::Position(HWND hwnd) {
   SWP swp{};

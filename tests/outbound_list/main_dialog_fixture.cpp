@@ -47,16 +47,7 @@ void MainDialogTest::Start(const std::string& outboundKeys, const std::string& s
 
 HWND MainDialogTest::List() const { return Control(kOutboundListId); }
 
-std::vector<std::string> MainDialogTest::Lines() const {
-  std::vector<std::string> lines;
-  auto count = static_cast<SHORT>(WinSendMsg(List(), LM_QUERYITEMCOUNT, 0, 0));
-  for (SHORT i = 0; i < count; ++i) {
-    char text[128] = {};
-    WinSendMsg(List(), LM_QUERYITEMTEXT, MPFROM2SHORT(i, sizeof text), MPFROMP(text));
-    lines.emplace_back(text);
-  }
-  return lines;
-}
+std::vector<std::string> MainDialogTest::Lines() const { return ListItems(List(), 128); }
 
 void MainDialogTest::SetLines(const std::vector<std::string>& lines) const {
   WinSendMsg(List(), LM_DELETEALL, 0, 0);

@@ -19,6 +19,7 @@
 #include "shell/main_dialog.h"
 #include "shell/orvex.h"
 #include "support/temp_dir.h"
+#include "support/window_probes.h"
 
 extern char** environ;
 
@@ -80,16 +81,7 @@ TEST(StartupNotice, ANodelistThatFailsItsCheckIsShown) {
   EXPECT_EQ(RunChild(dir, "nodelist-warning"), 0);
 }
 
-std::vector<std::string> ListLines(HWND list) {
-  std::vector<std::string> lines;
-  auto count = static_cast<SHORT>(WinSendMsg(list, LM_QUERYITEMCOUNT, 0, 0));
-  for (SHORT i = 0; i < count; ++i) {
-    char text[128] = {};
-    WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(i, sizeof text), MPFROMP(text));
-    lines.emplace_back(text);
-  }
-  return lines;
-}
+std::vector<std::string> ListLines(HWND list) { return ListItems(list, 128); }
 
 std::string StatusLine() {
   char text[300] = {};
