@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, testing and the demo need.
-# Idempotent; safe to run as root on a fresh Debian 12 machine. Keeps binkd's package from
-# starting a system daemon (a temporary policy-rc.d refuses every service start).
+# Idempotent; safe to run as root on a fresh Debian 12 machine and on a working node. When this
+# script itself installs binkd, a temporary policy-rc.d keeps the package from starting its
+# service; a binkd that was already installed (a node's production mailer) is never stopped,
+# disabled or signalled. The script starts no process of its own.
 set -euo pipefail
 
 packages=(
@@ -26,7 +28,9 @@ sudo=""
 
 policy=/usr/sbin/policy-rc.d
 made_policy=0
-if [ ! -e "$policy" ]; then
+installs_binkd=0
+for p in "${missing[@]}"; do [ "$p" = binkd ] && installs_binkd=1; done
+if [ "$installs_binkd" -eq 1 ] && [ ! -e "$policy" ]; then
   printf '#!/bin/sh\nexit 101\n' | $sudo tee "$policy" >/dev/null
   $sudo chmod 755 "$policy"
   made_policy=1
@@ -38,8 +42,3 @@ export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 
-# binkd's package may still have enabled its service; a mailer of its own must not run here.
-if command -v systemctl >/dev/null 2>&1; then
-  $sudo systemctl disable --now binkd >/dev/null 2>&1 || true
-fi
-pkill -x binkd 2>/dev/null || true
