@@ -94,7 +94,7 @@ TEST_F(OutboundWriteTest, GetGoesIntoTheRequestFileWithAPoll) {
   out.ReadNode(node);
   std::vector<std::string> expected = {
       Path("outb/139c0002.ilo") + ",-,5poll,-", Path("outb/139c0002.clo") + ",-,2poll,-",
-      "nodelist.zip,-,5get,-", "files !pw,-,5get,-", "more.*,-,5get,-"};
+      "nodelist.zip,-,5get,-", "files !***,-,5get,-", "more.*,-,5get,-"};
   EXPECT_EQ(ItemLines(node), expected);
 }
 
