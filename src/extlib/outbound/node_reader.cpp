@@ -1,5 +1,7 @@
 #include "outbound/node_reader.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -144,7 +146,8 @@ class NodeReader::Reading {
 
   void ReadFlow(const std::string& path, int flavour) {
     std::optional<FileStat> info = StatFile(path);
-    if (!info) return;  // gone since the directory was listed
+    // Gone since the directory was listed, or a FIFO or device: no flow file at all.
+    if (!info || !S_ISREG(info->mode)) return;
     errno = 0;
     std::optional<std::string> content = ReadFile(path);
     if (!content) {
@@ -183,7 +186,7 @@ class NodeReader::Reading {
   // FTS-0006 ends request lines with CR; others write LF or CR LF.
   void ReadRequest(const std::string& path) {
     std::optional<FileStat> info = StatFile(path);
-    if (!info) return;
+    if (!info || !S_ISREG(info->mode)) return;
     errno = 0;
     std::optional<std::string> content = ReadFile(path);
     if (!content) {

@@ -389,7 +389,7 @@ bool NodeWriter::MovePacket(const ItemMove& move) {
     return true;
   }
   if (errno == ENOENT) return true;  // sent meanwhile
-  if (errno != EEXIST) return Fail(source);
+  if (errno != EEXIST) return Fail(source + " -> " + target);
   // Another packet of that flavour is waiting: its messages come first, then ours, as a
   // tosser appends them (our header dropped, its terminator overwritten).
   std::optional<std::string> first = ReadFile(target);
