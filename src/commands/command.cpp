@@ -162,7 +162,7 @@ int ApplyCommand(int command, int flavour, const char* addressToken, const char*
   theOutbound.ReadNode(node);
   if (!AddItems(command, flavour, rest, node)) return 0;
   if (!theOutbound.WriteNode(node)) {
-    Report("Can't update node. Node is busy?");
+    Report("%s", theOutbound.WriteFailure().c_str());
     return 0;
   }
   PmOut::RescanFlagFile();

@@ -1,6 +1,7 @@
 #include "outbound/node_viewer.h"
 
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "outbound/node_viewer_rows.h"
@@ -67,6 +68,17 @@ void ListViewedItems() {
   } while (theViewedNode.Next());
 }
 
+// Items binkd will not send (another spelling of the node's directory) or a flow file that
+// cannot be read; Ok moves what stands elsewhere into binkd's directory.
+void ShowViewedNodeWarning() {
+  std::string warning = theViewedNode.Warning();
+  if (!theViewedNode.ElsewhereDirectory().empty()) {
+    warning += "; Ok moves them to binkd's directory";
+    NodeChanged = 1;
+  }
+  ShowStatus(NodeViewerWindow, "%s", warning.c_str());
+}
+
 void FillNodeViewer(const char* address) {
   theViewedNode.SetAddress(address);
   NodeChanged = 0;
@@ -85,7 +97,7 @@ void FillNodeViewer(const char* address) {
   }
   if (SetViewedNodeBusy(1)) {
     SetReadOnly(0);
-    ShowStatus(NodeViewerWindow, "");
+    ShowViewedNodeWarning();
   } else {
     ShowStatus(NodeViewerWindow, "Node is busy. Entering read only mode..");
     SetReadOnly(1);
@@ -115,7 +127,14 @@ void ShowSelectedFile() {
   std::string_view path = NextRowField(fields);
   NextRowField(fields);
   std::string_view what = NextRowField(fields);
-  ShowStatus(NodeViewerWindow, "%.*s", static_cast<int>(path.size()), path.data());
+  OutboundFile file;
+  theViewedNode.SetCurrent(static_cast<USHORT>(row));
+  theViewedNode.GetFile(file);
+  if (!file.Problem().empty())
+    ShowStatus(NodeViewerWindow, "Can't read %s", file.Problem().c_str());
+  else
+    ShowStatus(NodeViewerWindow, "%.*s%s", static_cast<int>(path.size()), path.data(),
+               file.Elsewhere() ? ": binkd will not send it from there" : "");
   if (what.empty()) return;
   if (USHORT button = ButtonOfDigit(what.front())) WinSendMsg(ViewerControl(button), BM_SETCHECK, MPFROMSHORT(1), 0);
 }
@@ -152,7 +171,7 @@ void FinishNodeViewer(int commit) {
   SetViewedNodeBusy(0);
   if (!commit || !NodeChanged) return;
   if (!theOutbound.WriteNode(theViewedNode)) {
-    ShowStatus(MainDialogWindow, "Can't update node. Node is busy?");
+    ShowStatus(MainDialogWindow, "%s", theOutbound.WriteFailure().c_str());
     return;
   }
   PmOut::RescanFlagFile();

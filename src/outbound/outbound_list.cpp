@@ -1,6 +1,8 @@
 #include "outbound/outbound_list.h"
 
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "outbound/pm_out.h"
 #include "shell/main_dialog.h"
@@ -18,6 +20,8 @@ constexpr SHORT kColumnWidths[] = {24, 6, 8, 4, 5, 0, 2, 2, 2, 2, 2, 0};
 constexpr LONG kFlavourColourTable[] = {CLR_BACKGROUND, CLR_RED, CLR_PINK, CLR_BLUE, CLR_BLACK, CLR_RED};
 
 constexpr LONG kLineForeground = CLR_NEUTRAL;
+// A node with items binkd will not send (another spelling of its directory).
+constexpr LONG kElsewhereForeground = CLR_DARKGRAY;
 constexpr LONG kLineBackground = SYSCLR_ENTRYFIELD;
 constexpr LONG kSelectedForeground = SYSCLR_HILITEFOREGROUND;
 constexpr LONG kSelectedBackground = SYSCLR_HILITEBACKGROUND;
@@ -37,6 +41,12 @@ constexpr int kAddressSize = 80;
 // The lines and the header are laid out with the list font as of its last measuring.
 SHORT listAveCharWidth = 0;
 SHORT listWidthBasis = 0;
+
+// Address fields of the lines whose node has items binkd will not send. A written node has all
+// its items in binkd's directory, so an updated line leaves the set.
+std::set<std::string> elsewhereNodes;
+
+std::string AddressField(const char* line) { return std::string(line, std::strcspn(line, ",")); }
 
 HWND OutboundList() { return WinWindowFromID(MainDialogWindow, kOutboundListId); }
 
@@ -89,12 +99,14 @@ const MessageTable kHeaderTable[] = {
 void FillOutboundList(Out& out, HWND list) {
   OutNode node;
   WinSendMsg(list, LM_DELETEALL, 0, 0);
+  elsewhereNodes.clear();
   if (!out.HasNodes()) return;
   out.First();
   do {
     char line[kLineTextSize];
     out.GetNode(node);
     node.GetLine(line);
+    if (!node.ElsewhereDirectory().empty()) elsewhereNodes.insert(AddressField(line));
     WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(line));
   } while (out.Next());
 }
@@ -133,13 +145,19 @@ void UpdateNodeLine(const char* line) {
     RescanOutbound(OutboundList());
     return;
   }
+  elsewhereNodes.erase(AddressField(line));
   WinSendMsg(OutboundList(), LM_SETITEMTEXT, MPFROMSHORT(index), MPFROMP(line));
 }
 
 void RemoveNodeLine(const char* line) {
   SHORT index = FindNodeLine(line);
   if (index == LIT_NONE || index == LIT_ERROR) return;
+  elsewhereNodes.erase(AddressField(line));
   WinSendMsg(OutboundList(), LM_DELETEITEM, MPFROMSHORT(index), 0);
+}
+
+LONG NodeLineForeground(const char* line) {
+  return elsewhereNodes.count(AddressField(line)) != 0 ? kElsewhereForeground : kLineForeground;
 }
 
 LONG FlavourColours(char digit, LONG foreground) {
@@ -215,12 +233,12 @@ MRESULT OutboundMeasureItem(HWND hwnd, ULONG, MPARAM, MPARAM) {
 MRESULT OutboundDrawItem(HWND hwnd, ULONG, MPARAM, MPARAM mp2) {
   auto* item = PVOIDFROMMP<OWNERITEM>(mp2);
   bool selected = item->fsState != 0;
-  LONG foreground = selected ? kSelectedForeground : kLineForeground;
-  LONG background = selected ? kSelectedBackground : kLineBackground;
   RECTL rect = item->rclItem;
   char text[kLineTextSize] = {};
   WinSendMsg(WinWindowFromID(hwnd, kOutboundListId), LM_QUERYITEMTEXT,
              MPFROM2SHORT(static_cast<USHORT>(item->idItem), kLineTextSize), MPFROMP(text));
+  LONG foreground = selected ? kSelectedForeground : NodeLineForeground(text);
+  LONG background = selected ? kSelectedBackground : kLineBackground;
   DrawOutboundColumns(item->hps, &rect, text, foreground, background);
   EraseRestOfLine(item->hps, rect, item->rclItem.xRight, foreground, background);
   // The line is drawn as selected already: the list adds no highlight of its own.

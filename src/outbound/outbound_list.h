@@ -25,6 +25,9 @@ void UpdateNodeLine(const char* line);
 // Deletes the node's line, if it has one.
 void RemoveNodeLine(const char* line);
 
+// Text colour of a line that is not selected: another colour while its node has items binkd
+// will not send (they stand in another spelling of its directory).
+LONG NodeLineForeground(const char* line);
 // Colour of a flavour letter by the digit after it ("0" to "5"); any other character (a
 // space: no such items) gives foreground, the line's own colour.
 LONG FlavourColours(char digit, LONG foreground);

@@ -58,9 +58,20 @@ bool PmOut::RescanProblem(char* text, std::size_t size) const {
     std::snprintf(text, size, "No outbound path in %s", kConfigFile);
     return true;
   }
-  if (RescanError() == 0) return false;
-  std::snprintf(text, size, "Can't read outbound %s: %s", Path().c_str(), std::strerror(RescanError()));
+  if (RescanError() != 0) {
+    std::snprintf(text, size, "Can't read outbound %s: %s", Path().c_str(), std::strerror(RescanError()));
+    return true;
+  }
+  // Items binkd will not send, or a flow file that cannot be read, must not pass unseen.
+  std::string warning = Warning();
+  if (warning.empty()) return false;
+  std::snprintf(text, size, "%s", warning.c_str());
   return true;
+}
+
+std::string PmOut::WriteFailure() const {
+  if (WriteBusy() || WriteError().empty()) return "Can't update node. Node is busy?";
+  return "Can't update node: " + WriteError();
 }
 
 void PmOut::RescanFlagFile() {

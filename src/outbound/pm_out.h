@@ -19,6 +19,9 @@ class PmOut : public Out {
   // What kept the last Rescan from the outbound, as a text for the operator (no path set, or
   // the directory cannot be read); false, and text untouched, when nothing did.
   bool RescanProblem(char* text, std::size_t size) const;
+  // What the last WriteNode's failure is told as: the busy text when a mark was held, else
+  // the file and the system's reason.
+  std::string WriteFailure() const;
   // Why the configured own address was refused, or "" when it was taken.
   const std::string& AddressMessage() const { return addressMessage_; }
 

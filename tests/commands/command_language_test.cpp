@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "commands/command.h"
+#include "outbound/file_util.h"
 #include "commands/command_test_support.h"
 #include "pm/file_dialog_testing.h"
 #include "pm/testing.h"
@@ -130,6 +131,25 @@ TEST_F(CommandLanguage, ABusyNodeIsNotWritten) {
   EXPECT_EQ(Status(), "Can't update node. Node is busy?");
   EXPECT_EQ(OutboundFiles(), (Files{{"139c0001.bsy", {"12345"}}}));
   EXPECT_FALSE(std::filesystem::exists(dir / "rescan.flag"));
+}
+
+// A write that fails tells the file and the system's reason, not that the node were busy, and
+// leaves the outbound as it was.
+TEST_F(CommandLanguage, AFailedWriteSaysWhatFailed) {
+  struct Row {
+    int error;
+    const char* text;
+  } rows[] = {{ENOSPC, "No space left on device"}, {EACCES, "Permission denied"}, {EROFS, "Read-only file system"}};
+  dir.Write("outb/139c0001.clo", "/srv/old\n");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    outbound_detail::SetFaultHook([&](const std::string& path) { return path.ends_with(".clo") ? row.error : 0; });
+    EXPECT_EQ(Execute("send crash 2:5020/1 /srv/one"), 0);
+    outbound_detail::SetFaultHook({});
+    EXPECT_EQ(Status(), "Can't update node: " + (dir / "outb/139c0001.clo").string() + ": " + row.text);
+    EXPECT_EQ(OutboundFiles(), (Files{{"139c0001.clo", {"/srv/old"}}}));
+    EXPECT_FALSE(std::filesystem::exists(dir / "rescan.flag"));
+  }
 }
 
 // A send expands "?" and "*" to the normal files of the pattern's directory, in name order;

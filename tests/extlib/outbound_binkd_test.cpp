@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,6 +16,7 @@
 #include "address/address.h"
 #include "outbound/outbound.h"
 #include "support/binkd_pair.h"
+#include "support/run_as.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -126,6 +129,103 @@ TEST_F(OutboundBinkdTest, DeliversWhatTheLibraryQueued) {
   out.ReadNode(node);
   char line[kNodeLineLength + 1];
   EXPECT_STREQ(node.GetLine(line), "2:5020/2,0,0,0,-,P ,M ,X ,A ,R ");
+}
+
+// What stood in another spelling of a node's directory binkd's sessions never read; once the
+// library wrote the node, binkd delivers it all, with what the library added.
+TEST_F(OutboundBinkdTest, DeliversWhatStoodInAnotherSpellingOnceWritten) {
+  struct Row {
+    const char* what;
+    const char* address;
+    std::vector<const char*> oldFiles;  // under A's root: flow files, each with one file to send
+  } rows[] = {
+      {"upper-case point directory", "2:5020/2.7", {"outb/139C0002.PNT/00000007.FLO"}},
+      {"short zone directory", "3:5020/2", {"outb.3/139c0002.flo"}},
+      {"a node split between outb.3 and outb.003", "3:5020/2", {"outb.3/139c0002.flo", "outb.003/139c0002.dlo"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempDir root;
+    Binkd a(root.Path() / "a", "2:5020/1");
+    Binkd b(root.Path() / "b", row.address);
+    a.AddNode(b.Address(), b.Port());
+    b.AddNode(a.Address(), a.Port());
+    std::vector<std::string> sent;
+    for (const char* flow : row.oldFiles) {
+      std::string name = "old" + std::to_string(sent.size()) + ".txt";
+      WriteText(a.Files() / name, "queued before, in " + std::string(flow) + "\n");
+      fs::create_directories((a.Root() / flow).parent_path());
+      WriteText(a.Root() / flow, (a.Files() / name).string() + "\n");
+      sent.push_back(name);
+    }
+    WriteText(a.Files() / "new.txt", "queued by the console\n");
+    sent.push_back("new.txt");
+    Out out(a.Outbound().c_str());
+    OutNode node(row.address);
+    ASSERT_EQ(out.ReadNode(node), 1);
+    EXPECT_EQ(node.FileCount(), row.oldFiles.size());
+    ASSERT_EQ(node.AddFile(OutboundFile((a.Files() / "new.txt").c_str(), kOutSend, 2, kAfterLeave, 0, 0)), 1);
+    ASSERT_EQ(out.WriteNode(node), 1) << out.WriteError();
+
+    ASSERT_TRUE(b.Start());
+    ASSERT_TRUE(a.Start());
+    ASSERT_TRUE(WaitUntil([&] { return a.LogCount(SessionDone(b)) > 0; })) << a.Log();
+    ASSERT_TRUE(WaitUntil([&] {
+      return std::all_of(sent.begin(), sent.end(), [&](const std::string& name) { return fs::exists(b.Inbound() / name); });
+    })) << a.Log();
+    a.Stop();
+    b.Stop();
+    for (const std::string& name : sent) EXPECT_EQ(ReadText(b.Inbound() / name), ReadText(a.Files() / name));
+  }
+}
+
+// On a node binkd runs as "ftn" and the sysop as himself, in group ftn. What the sysop's
+// console rewrote and created, binkd still opens read-write, sends and clears.
+TEST_F(OutboundBinkdTest, BinkdAsAnotherUserDeliversWhatTheSysopRewrote) {
+  std::optional<run_as::User> ftn = run_as::Ftn();
+  if (!run_as::CanSwitchUser() || !ftn) GTEST_SKIP() << "needs root and binkd's user ftn";
+  fs::permissions(dir.Path(), fs::perms(0755));
+  BinkdPair pair(dir.Path());
+  fs::path outb = pair.a.Outbound();
+  WriteText(pair.a.Files() / "one.txt", "first file\n");
+  WriteText(pair.a.Files() / "two.txt", "second file\n");
+  WriteText(outb / "139c0002.flo", (pair.a.Files() / "one.txt").string() + "\n" +
+                                       (pair.a.Files() / "two.txt").string() + "\n");
+  // binkd's side of the tree is ftn's; the outbound is open to the group, as a sysop sets it.
+  for (const auto& entry : fs::recursive_directory_iterator(pair.a.Root()))
+    ASSERT_EQ(lchown(entry.path().c_str(), ftn->uid, ftn->gid), 0);
+  ASSERT_EQ(chown(pair.a.Root().c_str(), ftn->uid, ftn->gid), 0);
+  fs::permissions(outb, fs::perms(0770));
+  fs::permissions(outb / "139c0002.flo", fs::perms(0660));
+  pair.a.RunAs(ftn->uid, ftn->gid);
+
+  std::string answer = run_as::Run(run_as::SysopInGroup(ftn->gid), [&] {
+    Out out(outb.c_str());
+    OutNode node("2:5020/2");
+    out.ReadNode(node);
+    OutboundFile first;
+    node.SetCurrent(0);
+    node.GetFile(first);
+    first.flavour = 2;  // one.txt goes out by crash: .flo rewritten, .clo made
+    node.PutFile(first);
+    return std::to_string(out.WriteNode(node)) + out.WriteError();
+  });
+  ASSERT_EQ(answer, "1");
+  ASSERT_TRUE(fs::exists(outb / "139c0002.clo"));
+
+  ASSERT_TRUE(pair.b.Start());
+  ASSERT_TRUE(pair.a.Start());
+  ASSERT_TRUE(WaitUntil([&] { return pair.a.LogCount(SessionDone(pair.b)) > 0; })) << pair.a.Log();
+  ASSERT_TRUE(WaitUntil([&] {
+    return fs::exists(pair.b.Inbound() / "one.txt") && fs::exists(pair.b.Inbound() / "two.txt");
+  })) << pair.a.Log();
+  // binkd removes each flow file once it is sent, which it can only with write access.
+  EXPECT_TRUE(WaitUntil([&] {
+    return !fs::exists(outb / "139c0002.clo") && !fs::exists(outb / "139c0002.flo");
+  })) << pair.a.Log();
+  pair.a.Stop();
+  pair.b.Stop();
+  EXPECT_EQ(pair.a.LogCount("Permission denied"), 0) << pair.a.Log();
 }
 
 TEST_F(OutboundBinkdTest, APollAloneMakesASession) {

@@ -52,6 +52,7 @@ TEST_F(OutboundReadTest, NodeLinesOfEveryKindOfItem) {
       "2:5020/5,1,10,0,2h,P ,M ,X2,A ,R ",    // written in upper case by other software
       "2:5020/6,1,20,busy,2h,P ,M ,X3,A ,R ",
       "2:5020/7,1,0,0,2h,P ,M ,X ,A ,R4",     // a request alone waits for the remote
+      "2:5020/9,1,10,0,0m,P ,M ,X2,A ,R ",    // in outb.002: listed, though binkd skips it
   };
   EXPECT_EQ(NodeLines(out), expected);
 }
@@ -67,7 +68,7 @@ TEST_F(OutboundReadTest, ItemLinesOfEveryKindOfItem) {
       Path("files/missing.txt") + ",-,2send,leave",
       Path("outb/139c0002.hlo") + ",-,4poll,-",
       "nodelist.zip,-,2get,-",
-      "files !secret,-,2get,-",
+      "files !***,-,2get,-",  // the request's password is not shown
   };
   EXPECT_EQ(ReadItems("2:5020/2"), expected);
   EXPECT_EQ(ReadItems("2:5020/2.7@fidonet"),
@@ -86,7 +87,6 @@ TEST_F(OutboundReadTest, NodesWithoutItems) {
     const char* line;
   } rows[] = {
       {"2:5020/4", 1, "2:5020/4,0,0,busy,-,P ,M ,X ,A ,R "},
-      {"2:5020/9", 1, "2:5020/9,0,0,0,-,P ,M ,X ,A ,R "},         // in outb.002 only
       {"2:5020/8", 1, "2:5020/8,0,0,0,-,P ,M ,X ,A ,R "},         // a temporary file only
       {"3:1/1@othernet", 0, "3:1/1@othernet,0,0,0,-,P ,M ,X ,A ,R "},      // another domain's outbound
       {"2:5020/x", 0, "2:5020/x,0,0,0,-,P ,M ,X ,A ,R "},

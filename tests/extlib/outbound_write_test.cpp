@@ -9,39 +9,7 @@
 
 namespace {
 
-class OutboundWriteTest : public OutboundTest {
- protected:
-  // What a command does: read the node, add items, write it.
-  int Command(const char* address, const std::vector<OutboundFile>& items) {
-    Out out(outbound.c_str());
-    OutNode node(address);
-    if (!node.IsValidAddress()) return 0;
-    out.ReadNode(node);
-    for (const OutboundFile& item : items)
-      if (!node.AddFile(item)) return 0;
-    return out.WriteNode(node);
-  }
-  // What the viewer does with one item: re-flavour it (flavour 1..5) or remove it (0).
-  int Edit(const char* address, unsigned short position, int flavour) {
-    Out out(outbound.c_str());
-    OutNode node(address);
-    out.ReadNode(node);
-    if (flavour == 0) {
-      if (!node.RemoveFile(position)) return -1;
-    } else {
-      OutboundFile file;
-      if (!node.SetCurrent(position) || !node.GetFile(file)) return -1;
-      file.flavour = flavour;
-      node.PutFile(file);
-    }
-    return out.WriteNode(node);
-  }
-  static OutboundFile Send(const std::string& name, int flavour, int after = kAfterLeave) {
-    return OutboundFile(name.c_str(), kOutSend, flavour, after, 0, 0);
-  }
-  static OutboundFile Get(const char* name, int flavour) { return OutboundFile(name, kOutGet, flavour, 2, 0, 0); }
-  static OutboundFile Poll(int flavour) { return OutboundFile("", kOutPoll, flavour, 2, 0, 0); }
-};
+using OutboundWriteTest = OutboundTest;
 
 TEST_F(OutboundWriteTest, SendWritesEachPrefixWithAbsolutePaths) {
   std::string a = DataFile("a.txt"), b = DataFile("b.txt"), c = DataFile("c.txt");
@@ -94,7 +62,7 @@ TEST_F(OutboundWriteTest, GetGoesIntoTheRequestFileWithAPoll) {
   out.ReadNode(node);
   std::vector<std::string> expected = {
       Path("outb/139c0002.ilo") + ",-,5poll,-", Path("outb/139c0002.clo") + ",-,2poll,-",
-      "nodelist.zip,-,5get,-", "files !pw,-,5get,-", "more.*,-,5get,-"};
+      "nodelist.zip,-,5get,-", "files !***,-,5get,-", "more.*,-,5get,-"};
   EXPECT_EQ(ItemLines(node), expected);
 }
 

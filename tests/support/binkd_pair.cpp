@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,8 +29,9 @@ bool Listening(int port) {
   return connected;
 }
 
-// fork + exec of binkd in directory, output into console.txt there.
-pid_t Spawn(const std::filesystem::path& directory, const std::vector<std::string>& arguments) {
+// fork + exec of binkd in directory, output into console.txt there; as uid and gid unless -1.
+pid_t Spawn(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
+            uid_t uid = static_cast<uid_t>(-1), gid_t gid = static_cast<gid_t>(-1)) {
   std::vector<std::string> words = {kBinkd};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -47,6 +49,8 @@ pid_t Spawn(const std::filesystem::path& directory, const std::vector<std::strin
     dup2(out, 1);
     dup2(out, 2);
   }
+  if (gid != static_cast<gid_t>(-1) && (setgroups(1, &gid) != 0 || setgid(gid) != 0)) _exit(126);
+  if (uid != static_cast<uid_t>(-1) && setuid(uid) != 0) _exit(126);
   execv(kBinkd, argv.data());
   _exit(127);
 }
@@ -108,6 +112,11 @@ void Binkd::AddNode(const std::string& address, int port, const std::string& pas
 
 void Binkd::AddLine(const std::string& line) { lines_.push_back(line); }
 
+void Binkd::RunAs(uid_t uid, gid_t gid) {
+  uid_ = uid;
+  gid_ = gid;
+}
+
 void Binkd::WriteConfig() const {
   std::ofstream config(root_ / "binkd.cfg");
   config << "domain fidonet " << Outbound().string() << " 2\n"
@@ -125,7 +134,7 @@ void Binkd::WriteConfig() const {
 
 bool Binkd::Start() {
   WriteConfig();
-  pid_ = Spawn(root_, {"binkd.cfg"});
+  pid_ = Spawn(root_, {"binkd.cfg"}, uid_, gid_);
   if (pid_ < 0) return false;
   WaitUntil([&] { return Listening(port_) || Ended(pid_); });
   if (Listening(port_)) return true;

@@ -35,6 +35,9 @@ class Binkd {
   void AddNode(const std::string& address, int port, const std::string& password = "secretAB");
   // A configuration line of its own ("try 2", "hold 5m", ...).
   void AddLine(const std::string& line);
+  // Runs binkd as this user and group (as a node's binkd runs as "ftn"); root's directory
+  // must then be that user's.
+  void RunAs(uid_t uid, gid_t gid);
 
   // Writes binkd.cfg and starts binkd in root (relative flow lines resolve there); true once
   // it listens.
@@ -62,6 +65,8 @@ class Binkd {
   std::string address_;
   int port_;
   std::vector<std::string> lines_;
+  uid_t uid_ = static_cast<uid_t>(-1);
+  gid_t gid_ = static_cast<gid_t>(-1);
   pid_t pid_ = -1;
 };
 

@@ -58,6 +58,22 @@ TEST_F(OrvexctlTest, ListsNodesAndItems) {
   EXPECT_EQ(node.err, "");
 }
 
+// Nothing hides: items binkd will not send are told apart, a request's password never shows.
+TEST_F(OrvexctlTest, TellsWhatBinkdWillNotSendAndHidesPasswords) {
+  dir.Write("orvex.cfg", "[outbound]\npath=" + (dir / "outb").string() + "\n");
+  dir.Write("outb/139c0002.req", "nodelist.zip !s3cret\r\n");
+  dir.Write("outb/139C0002.PNT/00000007.CLO", "");
+  Result node = Run({"node", "2:5020/2"});
+  EXPECT_EQ(node.status, 0);
+  EXPECT_EQ(node.out, "nodelist.zip !***,-,4get,-\n");
+  Result point = Run({"node", "2:5020/2.7"});
+  EXPECT_EQ(point.err, "2:5020/2.7: binkd will not send the items in " + (dir / "outb/139C0002.PNT").string() + "\n");
+  Result all = Run({"outbound"});
+  EXPECT_EQ(all.out, "2:5020/2,1,0,0,0m,P ,M ,X ,A ,R4\n2:5020/2.7,0,0,0,0m,P2,M ,X ,A ,R \n");
+  EXPECT_EQ(all.err, point.err);
+  EXPECT_EQ(all.out.find("s3cret"), std::string::npos);
+}
+
 TEST_F(OrvexctlTest, RefusesBadInputWithAMessage) {
   dir.Write("orvex.cfg", "[outbound]\npath=" + (dir / "outb").string() + "\n");
   dir.Write("outb/readme", "");

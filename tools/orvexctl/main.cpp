@@ -65,6 +65,9 @@ int ListOutbound(Out& out) {
     out.GetNode(node);
     std::puts(node.GetLine(line));
   } while (out.Next());
+  // Items binkd will not send, or a file that cannot be read, are told apart from the list.
+  std::string warning = out.Warning();
+  if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
   return kDone;
 }
 
@@ -85,6 +88,8 @@ int ListNode(Out& out, const char* address) {
     node.GetFile(file);
     std::puts(file.GetLine(line));
   } while (node.Next());
+  std::string warning = node.Warning();
+  if (!warning.empty()) std::fprintf(stderr, "%s: %s\n", node.AddressText().c_str(), warning.c_str());
   return kDone;
 }
 

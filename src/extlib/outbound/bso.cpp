@@ -119,6 +119,24 @@ std::optional<std::uint16_t> ZoneOfDirectory(std::string_view entry, std::string
   return static_cast<std::uint16_t>(*zone);
 }
 
+std::optional<std::uint16_t> ZoneOfAnyDirectory(std::string_view entry, std::string_view outboundName,
+                                                std::uint16_t ownZone) {
+  if (entry == outboundName) return ownZone;
+  if (entry.size() <= outboundName.size() + 1 || entry.substr(0, outboundName.size()) != outboundName ||
+      entry[outboundName.size()] != '.')
+    return std::nullopt;
+  std::string_view digits = entry.substr(outboundName.size() + 1);
+  if (digits.size() > 4) return std::nullopt;
+  std::optional<std::uint32_t> zone = ParseHex(digits);
+  if (!zone || *zone == 0 || *zone > kMaxZone) return std::nullopt;
+  return static_cast<std::uint16_t>(*zone);
+}
+
+bool IsBinkdZoneDirectory(std::string_view entry, std::string_view outboundName, std::uint16_t zone,
+                          std::uint16_t ownZone) {
+  return entry == ZoneDirectory(outboundName, zone, ownZone);
+}
+
 std::string ZoneDirectory(std::string_view outbound, std::uint16_t zone, std::uint16_t ownZone) {
   std::string directory(outbound);
   if (zone == ownZone) return directory;
@@ -200,6 +218,21 @@ std::optional<std::int64_t> ParseHld(std::string_view text) {
     value = value * 10 + (c - '0');
   }
   return value;
+}
+
+std::string MaskRequestPassword(std::string_view line) {
+  std::string masked;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    bool wordStart = i == 0 || IsSpace(line[i - 1]);
+    if (wordStart && line[i] == '!') {
+      masked += "!***";
+      while (i < line.size() && !IsSpace(line[i])) ++i;
+      continue;
+    }
+    masked += line[i++];
+  }
+  return masked;
 }
 
 bool IsEchomailName(std::string_view path) {

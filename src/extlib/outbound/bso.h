@@ -55,6 +55,14 @@ std::optional<PointDirName> ParsePointDirName(std::string_view name);
 // another zone. name.<own zone> is no zone directory: binkd never sends what lies there.
 std::optional<std::uint16_t> ZoneOfDirectory(std::string_view entry, std::string_view outboundName,
                                              std::uint16_t ownZone);
+// Zone of a directory beside the outbound in any spelling: the outbound's own name is the own
+// zone, name.z to name.zzzz any zone (hex, either case), the own zone's among them. Whether
+// binkd sends from it is another matter: see IsBinkdZoneDirectory.
+std::optional<std::uint16_t> ZoneOfAnyDirectory(std::string_view entry, std::string_view outboundName,
+                                                std::uint16_t ownZone);
+// Whether entry is the spelling binkd itself uses for that zone (outb, outb.003).
+bool IsBinkdZoneDirectory(std::string_view entry, std::string_view outboundName, std::uint16_t zone,
+                          std::uint16_t ownZone);
 
 // Where a node's files live: directory and the 8-digit base of their names (lower case).
 struct NodeLocation {
@@ -94,6 +102,9 @@ std::optional<TryRecord> ParseTry(std::string_view bytes);
 
 // .hld: Unix time of expiry as decimal text, with or without a line end.
 std::optional<std::int64_t> ParseHld(std::string_view text);
+
+// A request line with its password ("name !secret +time") shown as "name !*** +time".
+std::string MaskRequestPassword(std::string_view line);
 
 // Echomail bundles (ARCmail *.mo? ... *.su?, binkd's "D#x" names) and bare packets.
 bool IsEchomailName(std::string_view path);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <map>
 #include <mutex>
 #include <string>
@@ -86,14 +87,17 @@ bool TakeBusyMark(const bso::NodeLocation& location) {
   std::string path = location.Path("bsy");
   UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   if (!fd.Valid()) return false;
+  AdoptDirectoryGroup(fd.Get(), location.directory);
   std::string pid = PidLine(getpid());
   struct stat info;
   bool made = write(fd.Get(), pid.data(), pid.size()) == static_cast<ssize_t>(pid.size()) &&
               fstat(fd.Get(), &info) == 0;
+  int error = made ? EEXIST : errno;
   fd.Reset();
   // binkd makes the .csy before it connects and the .bsy only after the handshake.
   if (!made || OtherMarkExists(location, path)) {
     unlink(path.c_str());
+    errno = error;
     return false;
   }
   registry.Add(path, {info.st_dev, info.st_ino, getpid()});

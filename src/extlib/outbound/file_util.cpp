@@ -7,11 +7,21 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <memory>
 
 namespace outbound_detail {
 
 namespace {
+
+FaultHook faultHook;
+int faultsOff = 0;
+
+bool GroupWritable(const std::string& directory) {
+  struct stat info;
+  return stat(directory.c_str(), &info) == 0 && (info.st_mode & S_IWGRP) != 0;
+}
 
 bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
@@ -23,15 +33,23 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
-// Writes a complete temporary file beside path; returns its name, or "" on failure.
-std::string WriteTemporary(const std::string& path, std::string_view content, mode_t mode) {
+// Writes a complete temporary file beside path, owned as old was (or as a new file of the
+// directory); returns its name, or "" on failure with errno set.
+std::string WriteTemporary(const std::string& path, std::string_view content, const std::optional<FileStat>& old) {
+  if (Faulted(path)) return {};
   std::string temporary = TemporaryNameFor(path);
-  UniqueFd fd(open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+  UniqueFd fd(open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (!fd.Valid()) return {};
+  if (old)
+    KeepOwnership(fd.Get(), *old, DirectoryOf(path));
+  else
+    AdoptDirectoryGroup(fd.Get(), DirectoryOf(path));
   bool written = WriteAll(fd.Get(), content) && fsync(fd.Get()) == 0;
+  int error = errno;
   fd.Reset();
   if (!written) {
     unlink(temporary.c_str());
+    errno = error;
     return {};
   }
   return temporary;
@@ -61,7 +79,7 @@ void UniqueFd::Reset() {
 std::optional<FileStat> StatFile(const std::string& path) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0) return std::nullopt;
-  return FileStat{info.st_size, info.st_mtime, info.st_mode, info.st_dev, info.st_ino};
+  return FileStat{info.st_size, info.st_mtime, info.st_mode, info.st_dev, info.st_ino, info.st_uid, info.st_gid};
 }
 
 std::optional<std::string> ReadFile(const std::string& path) {
@@ -100,11 +118,68 @@ std::vector<DirEntry> ListDirectory(const std::string& path) {
 
 bool MakeDirectories(const std::string& path) {
   struct stat info;
-  if (stat(path.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
+  if (stat(path.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return true;
+    errno = ENOTDIR;
+    return false;
+  }
   std::size_t slash = path.find_last_of('/');
   if (slash != std::string::npos && slash > 0 && !MakeDirectories(path.substr(0, slash))) return false;
-  return mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
+  if (Faulted(path)) return false;
+  if (mkdir(path.c_str(), 0777) != 0) return errno == EEXIST;
+  struct stat parent;
+  if (stat(DirectoryOf(path).c_str(), &parent) == 0) {
+    mode_t mode = parent.st_mode & 07777;
+    if ((mode & S_IWGRP) != 0) mode |= S_ISGID;
+    // Where the group cannot be given, the mode still is: chown first, since it may clear setgid.
+    if (chown(path.c_str(), static_cast<uid_t>(-1), parent.st_gid) != 0) {}
+    chmod(path.c_str(), mode);
+  }
+  return true;
 }
+
+std::string DirectoryOf(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string LinkTarget(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+  char resolved[PATH_MAX];
+  if (realpath(path.c_str(), resolved) == nullptr) return path;
+  return resolved;
+}
+
+void AdoptDirectoryGroup(int fd, const std::string& directory) {
+  struct stat dir;
+  struct stat file;
+  if (stat(directory.c_str(), &dir) != 0 || fstat(fd, &file) != 0) return;
+  if (file.st_gid != dir.st_gid && fchown(fd, static_cast<uid_t>(-1), dir.st_gid) != 0) {}
+  if ((dir.st_mode & S_IWGRP) != 0) fchmod(fd, (file.st_mode & 07777) | S_IRGRP | S_IWGRP);
+}
+
+void KeepOwnership(int fd, const FileStat& old, const std::string& directory) {
+  if (fchown(fd, old.owner, old.group) != 0 && fchown(fd, static_cast<uid_t>(-1), old.group) != 0) {}
+  mode_t mode = old.mode & 07777;
+  struct stat now;
+  if (fstat(fd, &now) == 0 && now.st_uid != old.owner && GroupWritable(directory)) mode |= S_IRGRP | S_IWGRP;
+  fchmod(fd, mode);
+}
+
+void SetFaultHook(FaultHook hook) { faultHook = std::move(hook); }
+
+bool Faulted(const std::string& path) {
+  if (!faultHook || faultsOff > 0) return false;
+  int error = faultHook(path);
+  if (error == 0) return false;
+  errno = error;
+  return true;
+}
+
+FaultsOff::FaultsOff() { ++faultsOff; }
+FaultsOff::~FaultsOff() { --faultsOff; }
 
 std::string TemporaryNameFor(const std::string& path) {
   std::size_t slash = path.find_last_of('/');
@@ -123,22 +198,23 @@ bool IsTemporaryNameOf(std::string_view name, std::string_view base) {
   return true;
 }
 
-bool ReplaceFile(const std::string& path, std::string_view content, mode_t mode) {
+bool ReplaceFile(const std::string& given, std::string_view content) {
+  // A linked flow file is rewritten where it lives; the link stays a link.
+  std::string path = LinkTarget(given);
   std::optional<FileStat> old = StatFile(path);
-  if (old) mode = old->mode & 07777;
-  std::string temporary = WriteTemporary(path, content, mode);
+  std::string temporary = WriteTemporary(path, content, old);
   if (temporary.empty()) return false;
-  // The umask may have narrowed the old file's mode; the replacement keeps it.
-  if (old) chmod(temporary.c_str(), mode);
-  if (rename(temporary.c_str(), path.c_str()) != 0) {
+  if (Faulted(path) || rename(temporary.c_str(), path.c_str()) != 0) {
+    int error = errno;
     unlink(temporary.c_str());
+    errno = error;
     return false;
   }
   return true;
 }
 
 bool CreateFileAtomically(const std::string& path, std::string_view content) {
-  std::string temporary = WriteTemporary(path, content, 0666);
+  std::string temporary = WriteTemporary(path, content, std::nullopt);
   if (temporary.empty()) return false;
   bool renamed = RenameNoReplace(temporary, path);
   int error = errno;
@@ -148,6 +224,7 @@ bool CreateFileAtomically(const std::string& path, std::string_view content) {
 }
 
 bool RenameNoReplace(const std::string& from, const std::string& to) {
+  if (Faulted(to)) return false;
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
   // File systems without RENAME_NOREPLACE: link fails on an existing name, as we want.

@@ -1,7 +1,11 @@
 #include "outbound/node_reader.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <tuple>
 
@@ -40,8 +44,8 @@ int KindOrder(bso::FileKind kind) {
 }
 
 bool ListedBefore(const NodeReader::Entry& a, const NodeReader::Entry& b) {
-  return std::tuple(KindOrder(a.parsed.kind), bso::Urgency(a.parsed.flavour), a.name) <
-         std::tuple(KindOrder(b.parsed.kind), bso::Urgency(b.parsed.flavour), b.name);
+  return std::tuple(KindOrder(a.parsed.kind), bso::Urgency(a.parsed.flavour), a.elsewhere, a.name, a.directory) <
+         std::tuple(KindOrder(b.parsed.kind), bso::Urgency(b.parsed.flavour), b.elsewhere, b.name, b.directory);
 }
 
 // Calls f(offset, line) for each line of text.
@@ -60,12 +64,15 @@ std::string_view TrimRight(std::string_view text) {
 
 class NodeReader::Reading {
  public:
-  Reading(OutNode& node, const std::string& directory) : node_(node), directory_(directory) {
-    snapshot_->id = nextReadId++;
-  }
+  explicit Reading(OutNode& node) : node_(node) { snapshot_->id = nextReadId++; }
 
   void Take(const NodeReader::Entry& entry) {
-    std::string path = directory_ + "/" + entry.name;
+    std::string path = entry.directory + "/" + entry.name;
+    elsewhere_ = entry.elsewhere;
+    if (elsewhere_ && node_.elsewhereDirectory_.empty() && entry.parsed.kind != bso::FileKind::kBusy &&
+        entry.parsed.kind != bso::FileKind::kCalling && entry.parsed.kind != bso::FileKind::kTry &&
+        entry.parsed.kind != bso::FileKind::kHoldUntil)
+      node_.elsewhereDirectory_ = entry.directory;
     switch (entry.parsed.kind) {
       case bso::FileKind::kNetmail:
         ReadNetmail(path, entry.parsed.flavour);
@@ -86,7 +93,9 @@ class NodeReader::Reading {
     // A request goes out with whatever session the node's other files cause.
     int requestFlavour = sessionFlavour_ != 0 ? sessionFlavour_ : bso::kHold;
     for (SourceItem& item : snapshot_->items) {
-      if (item.source != Source::kRequest) continue;
+      bool request = item.source == Source::kRequest ||
+                     (item.source == Source::kUnreadable && item.item.type_ == kOutGet);
+      if (!request) continue;
       item.item.flavour = requestFlavour;
       files_[item.item.readIndex_].flavour = requestFlavour;
     }
@@ -97,6 +106,8 @@ class NodeReader::Reading {
 
  private:
   void Add(SourceItem item) {
+    item.elsewhere = elsewhere_;
+    item.item.elsewhere_ = elsewhere_;
     item.item.readId_ = snapshot_->id;
     item.item.readIndex_ = snapshot_->items.size();
     files_.push_back(item.item);
@@ -118,10 +129,32 @@ class NodeReader::Reading {
     sessionFlavour_ = bso::MoreUrgent(sessionFlavour_, flavour);
   }
 
+  // A file that is there but cannot be read is listed as one item with the reason, so that its
+  // node does not vanish from the list.
+  void AddUnreadable(const std::string& path, int type, int flavour) {
+    std::string reason = path + ": " + std::strerror(errno != 0 ? errno : EIO);
+    SourceItem item{Source::kUnreadable, {}, path, 0, {}, 0, 0};
+    item.item.name_ = path;
+    item.item.type_ = type;
+    item.item.flavour = flavour;
+    item.item.missing_ = true;
+    item.item.problem_ = reason;
+    if (std::optional<FileStat> info = StatFile(path)) item.item.time_ = info->mtime;
+    if (node_.readProblem_.empty()) node_.readProblem_ = reason;
+    Add(std::move(item));
+  }
+
   void ReadFlow(const std::string& path, int flavour) {
     std::optional<FileStat> info = StatFile(path);
+    // Gone since the directory was listed, or a FIFO or device: no flow file at all.
+    if (!info || !S_ISREG(info->mode)) return;
+    errno = 0;
     std::optional<std::string> content = ReadFile(path);
-    if (!info || !content) return;
+    if (!content) {
+      AddUnreadable(path, kOutSend, flavour);
+      sessionFlavour_ = bso::MoreUrgent(sessionFlavour_, flavour);
+      return;
+    }
     bool anyToSend = false;
     ForEachLine(*content, false, [&](std::size_t offset, std::string_view line) {
       bso::FlowLine flow = bso::ParseFlowLine(line);
@@ -153,8 +186,13 @@ class NodeReader::Reading {
   // FTS-0006 ends request lines with CR; others write LF or CR LF.
   void ReadRequest(const std::string& path) {
     std::optional<FileStat> info = StatFile(path);
+    if (!info || !S_ISREG(info->mode)) return;
+    errno = 0;
     std::optional<std::string> content = ReadFile(path);
-    if (!info || !content) return;
+    if (!content) {
+      AddUnreadable(path, kOutGet, 0);
+      return;
+    }
     ForEachLine(*content, true, [&](std::size_t offset, std::string_view line) {
       std::string_view name = TrimRight(line);
       if (name.empty()) return;
@@ -170,6 +208,8 @@ class NodeReader::Reading {
   void ReadState(const std::string& path, bso::FileKind kind) {
     if (kind == bso::FileKind::kBusy || kind == bso::FileKind::kCalling) {
       node_.busy_ = true;
+    } else if (elsewhere_) {
+      // binkd keeps its call counts and holds only in its own directory.
     } else if (kind == bso::FileKind::kTry) {
       if (std::optional<std::string> bytes = ReadFile(path))
         if (std::optional<bso::TryRecord> record = bso::ParseTry(*bytes)) node_.failedCalls_ = record->bad;
@@ -180,32 +220,33 @@ class NodeReader::Reading {
   }
 
   OutNode& node_;
-  const std::string& directory_;
+  bool elsewhere_ = false;
   std::shared_ptr<NodeSnapshot> snapshot_ = std::make_shared<NodeSnapshot>();
   std::vector<OutboundFile> files_;
   int sessionFlavour_ = 0;
 };
 
-std::vector<NodeReader::Entry> NodeReader::ListNodeFiles(const bso::NodeLocation& location) {
+std::vector<NodeReader::Entry> NodeReader::ListNodeFiles(const std::string& directory, const std::string& base,
+                                                          bool elsewhere) {
   std::vector<Entry> entries;
-  for (DirEntry& entry : ListDirectory(location.directory)) {
+  for (DirEntry& entry : ListDirectory(directory)) {
     if (entry.directory) continue;
     std::optional<bso::NodeFileName> parsed = bso::ParseNodeFileName(entry.name);
     if (!parsed) continue;
     bool same = true;
-    for (std::size_t i = 0; i < location.base.size() && same; ++i) {
+    for (std::size_t i = 0; i < base.size() && same; ++i) {
       char c = entry.name[i];
-      same = (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == location.base[i];
+      same = (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == base[i];
     }
-    if (same) entries.push_back({std::move(entry.name), *parsed});
+    if (same) entries.push_back({directory, std::move(entry.name), *parsed, elsewhere});
   }
   return entries;
 }
 
-void NodeReader::Read(OutNode& node, const std::string& directory, std::vector<Entry> entries) {
+void NodeReader::Read(OutNode& node, std::vector<Entry> entries) {
   node.Clear();
   std::sort(entries.begin(), entries.end(), ListedBefore);
-  Reading reading(node, directory);
+  Reading reading(node);
   for (const Entry& entry : entries) reading.Take(entry);
   node.snapshot_ = reading.Finish();
   node.files_ = std::move(reading.Files());

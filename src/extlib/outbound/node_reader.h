@@ -12,14 +12,16 @@ namespace outbound_detail {
 class NodeReader {
  public:
   struct Entry {
+    std::string directory;
     std::string name;
     bso::NodeFileName parsed;
+    bool elsewhere = false;  // in a directory binkd does not send from
   };
 
-  // The node's files in its directory, found in any case.
-  static std::vector<Entry> ListNodeFiles(const bso::NodeLocation& location);
-  // Fills node (its address already set) from the given files of directory.
-  static void Read(OutNode& node, const std::string& directory, std::vector<Entry> entries);
+  // The files of the node whose names begin with base (in any case) in directory.
+  static std::vector<Entry> ListNodeFiles(const std::string& directory, const std::string& base, bool elsewhere);
+  // Fills node (its address already set) from the given files.
+  static void Read(OutNode& node, std::vector<Entry> entries);
 
  private:
   class Reading;

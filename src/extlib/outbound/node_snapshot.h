@@ -10,7 +10,8 @@
 
 namespace outbound_detail {
 
-enum class Source { kFlowLine, kPoll, kNetmail, kRequest };
+// kUnreadable: a flow file or .req that could not be read; it stands for whatever it holds.
+enum class Source { kFlowLine, kPoll, kNetmail, kRequest, kUnreadable };
 
 struct SourceItem {
   Source source = Source::kFlowLine;
@@ -20,6 +21,7 @@ struct SourceItem {
   std::string line;           // its line without the line end (flow line, request)
   std::int64_t fileSize = 0;  // the outbound file as read (packet)
   std::int64_t fileTime = 0;
+  bool elsewhere = false;     // in a directory binkd does not send from
 };
 
 struct NodeSnapshot {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "outbound/file_util.h"
 #include "outbound/line_text.h"
@@ -102,7 +103,7 @@ void NodeWriter::Plan(const OutNode& node) {
     if (node.IsReadItem(file) && !claimed[file.readIndex_]) {
       claimed[file.readIndex_] = true;
       const SourceItem& read = snapshot->items[file.readIndex_];
-      if (file.flavour == read.item.flavour)
+      if (file.flavour == read.item.flavour && !read.elsewhere)
         Keep(read, file.flavour);
       else
         Move(read, file.flavour);
@@ -119,9 +120,9 @@ void NodeWriter::Plan(const OutNode& node) {
   }
 }
 
-void NodeWriter::Keep(const SourceItem& read, int flavour) {
-  if (read.source == Source::kPoll) pollFlavours_.insert(flavour);
-}
+// A kept item stays where it is. A kept poll binkd took since the read is gone for good: the
+// call it asked for has been made.
+void NodeWriter::Keep(const SourceItem&, int) {}
 
 void NodeWriter::Move(const SourceItem& read, int flavour) {
   switch (read.source) {
@@ -130,16 +131,22 @@ void NodeWriter::Move(const SourceItem& read, int flavour) {
       Remove(read);
       break;
     case Source::kPoll:
-      pollFlavours_.insert(flavour);
+      pollMoves_.push_back({flavour, read.file});
       Remove(read);
       break;
     case Source::kNetmail:
       packetMoves_.push_back({read, flavour});
       break;
     case Source::kRequest:
+      if (read.elsewhere) {
+        edits_[RequestFile()].appends.push_back(read.item.Name());
+        Remove(read);
+      }
       // A request has no flavour of its own; it needs a session of the new one.
       pollFlavours_.insert(flavour);
       break;
+    case Source::kUnreadable:
+      break;  // what it holds is unknown: it stays as it is
   }
 }
 
@@ -149,18 +156,22 @@ void NodeWriter::Remove(const SourceItem& read) {
     case Source::kRequest: {
       FileEdit& edit = edits_[read.file];
       edit.flavour = read.source == Source::kRequest ? 0 : read.item.flavour;
+      edit.elsewhere = read.elsewhere;
       edit.removals.push_back({read.offset, read.line});
       break;
     }
     case Source::kPoll: {
       FileEdit& edit = edits_[read.file];
       edit.flavour = read.item.flavour;
+      edit.elsewhere = read.elsewhere;
       edit.dropPoll = true;
       break;
     }
     case Source::kNetmail:
       packetRemovals_.push_back(read);
       break;
+    case Source::kUnreadable:
+      break;  // cannot be edited; it is listed again at the next read
   }
 }
 
@@ -233,20 +244,58 @@ void NodeWriter::PlanLineMoves() {
   }
 }
 
+void NodeWriter::PlanPollMoves() {
+  for (const auto& [flavour, source] : pollMoves_) {
+    if (!StatFile(source)) continue;
+    FileEdit& edit = edits_[FlowFile(flavour)];
+    edit.flavour = flavour;
+    edit.create = true;
+  }
+}
+
 bool NodeWriter::Apply() {
   RemoveTemporaryFiles();
   PlanLineMoves();
+  PlanPollMoves();
+  // A line leaves its old file only once its new place holds it.
   bool ok = true;
   for (const auto& [path, edit] : edits_)
-    if (!edit.Loses()) ok = Append(path, edit) && ok;
-  for (const ItemMove& move : packetMoves_) ok = MovePacket(move) && ok;
-  // A line leaves its old file only once its new place holds it: after a failed append the
-  // node keeps every item where it was.
-  if (!ok) return false;
+    if (ok && !edit.Loses()) ok = Append(path, edit);
+  for (const ItemMove& move : packetMoves_)
+    if (ok) ok = MovePacket(move);
   for (const auto& [path, edit] : edits_)
-    if (edit.Loses()) ok = ApplyEdit(path, edit) && ok;
-  for (const SourceItem& packet : packetRemovals_) ok = RemovePacket(packet) && ok;
+    if (ok && edit.Loses()) ok = ApplyEdit(path, edit);
+  for (const SourceItem& packet : packetRemovals_)
+    if (ok) ok = RemovePacket(packet);
+  if (!ok) Rollback();
   return ok;
+}
+
+bool NodeWriter::Fail(const std::string& path) {
+  error_ = path + ": " + std::strerror(errno != 0 ? errno : EIO);
+  return false;
+}
+
+// Newest first, so that each file comes back as it was before this write.
+void NodeWriter::Rollback() {
+  FaultsOff faultsOff;
+  for (auto undo = journal_.rbegin(); undo != journal_.rend(); ++undo) {
+    switch (undo->kind) {
+      case Undo::kTruncate:
+        if (truncate(undo->path.c_str(), static_cast<off_t>(undo->size)) != 0) {}
+        break;
+      case Undo::kRemove:
+        unlink(undo->path.c_str());
+        break;
+      case Undo::kRenameBack:
+        RenameNoReplace(undo->path, undo->other);
+        break;
+      case Undo::kRestore:
+        ReplaceFile(undo->path, undo->content);
+        break;
+    }
+  }
+  journal_.clear();
 }
 
 // Only additions: one O_APPEND write when it stays within the file's last page, since the
@@ -255,35 +304,53 @@ bool NodeWriter::Append(const std::string& path, const FileEdit& edit) {
   bool request = edit.flavour == 0;
   UniqueFd fd(open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC));
   if (!fd.Valid()) {
-    if (errno != ENOENT) return false;
+    if (errno != ENOENT) return Fail(path);
     if (edit.appends.empty() && !edit.create) return true;
     std::string text = Joined(edit.appends, request ? "\r\n" : "\n");
-    if (CreateFileAtomically(path, text)) return true;
-    if (errno != EEXIST) return false;
+    if (CreateFileAtomically(path, text)) {
+      journal_.push_back({Undo::kRemove, path});
+      return true;
+    }
+    if (errno != EEXIST) return Fail(path);
     fd = UniqueFd(open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC));
-    if (!fd.Valid()) return false;
+    if (!fd.Valid()) return Fail(path);
   }
   if (edit.appends.empty()) return true;  // a poll never truncates a flow file
   struct stat info;
-  if (fstat(fd.Get(), &info) != 0) return false;
+  if (fstat(fd.Get(), &info) != 0) return Fail(path);
   std::string head(static_cast<std::size_t>(std::min<off_t>(info.st_size, 4096)), '\0');
-  if (pread(fd.Get(), head.data(), head.size(), 0) != static_cast<ssize_t>(head.size())) return false;
+  if (pread(fd.Get(), head.data(), head.size(), 0) != static_cast<ssize_t>(head.size())) return Fail(path);
   char last = '\n';
-  if (info.st_size > 0 && pread(fd.Get(), &last, 1, info.st_size - 1) != 1) return false;
+  if (info.st_size > 0 && pread(fd.Get(), &last, 1, info.st_size - 1) != 1) return Fail(path);
   std::string lineEnd = LineEndOf(head, request);
   bool ended = last == '\n' || (request && last == '\r');
   std::string block = (ended ? "" : lineEnd) + Joined(edit.appends, lineEnd);
+  journal_.push_back({Undo::kTruncate, path, {}, info.st_size});
   long page = sysconf(_SC_PAGESIZE);
-  if (info.st_size % page + static_cast<off_t>(block.size()) <= page)
-    return write(fd.Get(), block.data(), block.size()) == static_cast<ssize_t>(block.size());
+  if (info.st_size % page + static_cast<off_t>(block.size()) <= page) {
+    if (Faulted(path)) return Fail(path);
+    ssize_t written = write(fd.Get(), block.data(), block.size());
+    if (written == static_cast<ssize_t>(block.size())) return true;
+    if (written >= 0) errno = ENOSPC;  // a short write: the disk is full
+    return Fail(path);
+  }
   std::optional<std::string> content = ReadFile(path);
-  return content && ReplaceFile(path, *content + block);
+  if (!content || !ReplaceFile(path, *content + block)) return Fail(path);
+  return true;
 }
 
 bool NodeWriter::ApplyEdit(const std::string& path, const FileEdit& edit) {
+  errno = 0;
   std::optional<std::string> content = ReadFile(path);
-  // Gone since it was read (binkd sent it all): nothing left to remove.
-  if (!content) return (edit.appends.empty() && !edit.create) || Append(path, edit);
+  if (!content) {
+    int error = errno;
+    if (error != ENOENT && StatFile(path)) {
+      errno = error != 0 ? error : EINVAL;
+      return Fail(path);
+    }
+    // Gone since it was read (binkd sent it all): nothing left to remove.
+    return (edit.appends.empty() && !edit.create) || Append(path, edit);
+  }
   const std::string& text = *content;
   bool request = edit.flavour == 0;
   std::vector<LineSpan> lines = SplitLines(text, request);
@@ -302,24 +369,43 @@ bool NodeWriter::ApplyEdit(const std::string& path, const FileEdit& edit) {
     kept += Joined(edit.appends, lineEnd);
   }
   bool idle = request ? !HasRequestLine(kept) : !HasSendableLine(kept);
-  bool keep = !idle || (!request && pollFlavours_.count(edit.flavour) != 0);
-  if (!keep) return unlink(path.c_str()) == 0 || errno == ENOENT;
-  return kept == text || ReplaceFile(path, kept);
+  bool keep = !idle || (!request && !edit.elsewhere && pollFlavours_.count(edit.flavour) != 0);
+  if (!keep) {
+    if (Faulted(path) || (unlink(path.c_str()) != 0 && errno != ENOENT)) return Fail(path);
+    journal_.push_back({Undo::kRestore, path, {}, 0, text});
+    return true;
+  }
+  if (kept == text) return true;
+  if (!ReplaceFile(path, kept)) return Fail(path);
+  journal_.push_back({Undo::kRestore, path, {}, 0, text});
+  return true;
 }
 
 bool NodeWriter::MovePacket(const ItemMove& move) {
   const std::string& source = move.item.file;
   std::string target = PacketFile(move.flavour);
-  if (RenameNoReplace(source, target)) return true;
+  if (RenameNoReplace(source, target)) {
+    journal_.push_back({Undo::kRenameBack, target, source});
+    return true;
+  }
   if (errno == ENOENT) return true;  // sent meanwhile
-  if (errno != EEXIST) return false;
+  if (errno != EEXIST) return Fail(source + " -> " + target);
   // Another packet of that flavour is waiting: its messages come first, then ours, as a
   // tosser appends them (our header dropped, its terminator overwritten).
   std::optional<std::string> first = ReadFile(target);
+  if (!first) return Fail(target);
   std::optional<std::string> second = ReadFile(source);
-  if (!first || !second || !IsPacket(*first) || !IsPacket(*second)) return false;
+  if (!second) return Fail(source);
+  if (!IsPacket(*first) || !IsPacket(*second)) {
+    error_ = (IsPacket(*first) ? source : target) + ": no netmail packet, so the two cannot be joined";
+    return false;
+  }
   std::string merged = first->substr(0, first->size() - kPacketEnd.size()) + second->substr(kPacketHeader);
-  return ReplaceFile(target, merged) && unlink(source.c_str()) == 0;
+  if (!ReplaceFile(target, merged)) return Fail(target);
+  journal_.push_back({Undo::kRestore, target, {}, 0, *first});
+  if (Faulted(source) || unlink(source.c_str()) != 0) return Fail(source);
+  journal_.push_back({Undo::kRestore, source, {}, 0, *second});
+  return true;
 }
 
 // A packet that grew since it was read holds mail that nobody asked to remove: it stays.
@@ -327,7 +413,12 @@ bool NodeWriter::RemovePacket(const SourceItem& packet) {
   std::optional<FileStat> now = StatFile(packet.file);
   if (!now) return true;
   if (now->size != packet.fileSize || now->mtime != packet.fileTime) return true;
-  return unlink(packet.file.c_str()) == 0 || errno == ENOENT;
+  // Kept until the write is through, to be put back if a later step fails.
+  std::optional<std::string> content = ReadFile(packet.file);
+  if (!content) return Fail(packet.file);
+  if (Faulted(packet.file) || (unlink(packet.file.c_str()) != 0 && errno != ENOENT)) return Fail(packet.file);
+  journal_.push_back({Undo::kRestore, packet.file, {}, 0, *content});
+  return true;
 }
 
 void NodeWriter::RemoveTemporaryFiles() const {

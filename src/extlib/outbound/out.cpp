@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <map>
 #include <tuple>
 
@@ -20,11 +22,6 @@ using outbound_detail::ListDirectory;
 using outbound_detail::NodeReader;
 
 namespace {
-
-bool IsDirectory(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 // errno of opening the directory, 0 when it opens.
 int OpenError(const std::string& path) {
@@ -58,18 +55,56 @@ bool HoldsItems(const std::vector<NodeReader::Entry>& entries) {
   });
 }
 
-// The files of the nodes (or points) of one directory, by number.
-std::map<std::uint32_t, std::vector<NodeReader::Entry>> GroupNodeFiles(const std::vector<DirEntry>& entries) {
-  std::map<std::uint32_t, std::vector<NodeReader::Entry>> groups;
-  for (const DirEntry& entry : entries) {
-    if (entry.directory) continue;
-    if (std::optional<bso::NodeFileName> parsed = bso::ParseNodeFileName(entry.name))
-      groups[parsed->number].push_back({entry.name, *parsed});
+// A directory that holds node files, and whether binkd sends from it. binkd's scan finds every
+// spelling, but its sessions read only its own lower-case path, so items elsewhere never go out.
+struct NodeDirectory {
+  std::string path;
+  std::uint16_t zone = 0;
+  bool elsewhere = false;
+};
+
+// The zone directories beside the outbound, in every spelling (outb.3 beside outb.003, and
+// outb.<own zone>, which binkd's scan skips altogether).
+std::vector<NodeDirectory> ZoneDirectories(const std::string& outbound, std::uint16_t ownZone) {
+  std::vector<NodeDirectory> zones;
+  auto [parent, name] = SplitPath(outbound);
+  for (const DirEntry& entry : ListDirectory(parent)) {
+    if (!entry.directory) continue;
+    std::optional<std::uint16_t> zone = bso::ZoneOfAnyDirectory(entry.name, name, ownZone);
+    if (!zone) continue;
+    zones.push_back({outbound + entry.name.substr(name.size()), *zone,
+                     !bso::IsBinkdZoneDirectory(entry.name, name, *zone, ownZone)});
   }
-  return groups;
+  return zones;
 }
 
-// Walks the zone directories of an outbound and reads every node that holds an item.
+// Whether a point directory entry is binkd's own spelling of the boss's point directory.
+bool IsBinkdPointDirectory(const std::string& entry, const bso::PointDirName& boss) {
+  return entry == bso::PointDirectoryName(boss.net, boss.node);
+}
+
+// Every existing directory of the node's files, binkd's and the others.
+std::vector<NodeDirectory> NodeDirectories(const fido::Addr& address, const std::string& outbound,
+                                           std::uint16_t ownZone) {
+  std::vector<NodeDirectory> found;
+  for (const NodeDirectory& zone : ZoneDirectories(outbound, ownZone)) {
+    if (zone.zone != address.zone) continue;
+    if (address.point == 0) {
+      found.push_back(zone);
+      continue;
+    }
+    for (const DirEntry& entry : ListDirectory(zone.path)) {
+      std::optional<bso::PointDirName> boss = bso::ParsePointDirName(entry.name);
+      if (!entry.directory || !boss || boss->net != address.net || boss->node != address.node) continue;
+      found.push_back({zone.path + "/" + entry.name, zone.zone,
+                       zone.elsewhere || !IsBinkdPointDirectory(entry.name, *boss)});
+    }
+  }
+  return found;
+}
+
+// Walks the zone directories of an outbound and reads every node that holds an item, with the
+// items of all its directories.
 class Scan {
  public:
   Scan(const std::string& outbound, std::uint16_t ownZone) : outbound_(outbound), ownZone_(ownZone) {}
@@ -78,58 +113,56 @@ class Scan {
   // when it first queues something there, so a missing one beside other zones' is no error.
   std::vector<OutNode> Run(int& error) {
     error = OpenError(outbound_);
-    bool zoneFound = false;
-    auto [parent, name] = SplitPath(outbound_);
-    for (const DirEntry& entry : ListDirectory(parent)) {
-      if (!entry.directory) continue;
-      if (std::optional<std::uint16_t> zone = bso::ZoneOfDirectory(entry.name, name, ownZone_)) {
-        zoneFound = true;
-        ScanZone(outbound_ + entry.name.substr(name.size()), *zone);
-      }
-    }
-    if (error == ENOENT && zoneFound) error = 0;
-    std::sort(found_.begin(), found_.end(), [](const Found& a, const Found& b) { return a.key < b.key; });
+    std::vector<NodeDirectory> zones = ZoneDirectories(outbound_, ownZone_);
+    for (const NodeDirectory& zone : zones) ScanZone(zone);
+    if (error == ENOENT && !zones.empty()) error = 0;
     std::vector<OutNode> nodes;
-    nodes.reserve(found_.size());
-    for (Found& found : found_) nodes.push_back(std::move(found.node));
+    for (auto& [key, files] : files_) {
+      auto [zone, net, node, point] = key;
+      if (net > 32767 || node > 32767 || !HoldsItems(files)) continue;
+      OutNode found(AddressText(zone, net, node, point).c_str());
+      NodeReader::Read(found, std::move(files));
+      if (found.HasFiles()) nodes.push_back(std::move(found));
+    }
     return nodes;
   }
 
  private:
-  struct Found {
-    std::tuple<std::uint16_t, std::uint16_t, std::uint16_t, std::uint16_t> key;
-    OutNode node;
-  };
+  using Key = std::tuple<std::uint16_t, std::uint16_t, std::uint16_t, std::uint16_t>;
 
-  void ScanZone(const std::string& directory, std::uint16_t zone) {
-    std::vector<DirEntry> entries = ListDirectory(directory);
-    for (auto& [number, files] : GroupNodeFiles(entries)) {
-      std::uint16_t net = static_cast<std::uint16_t>(number >> 16);
-      std::uint16_t node = static_cast<std::uint16_t>(number & 0xffff);
-      Add(directory, std::move(files), zone, net, node, 0);
-    }
+  void ScanZone(const NodeDirectory& zone) {
+    std::vector<DirEntry> entries = ListDirectory(zone.path);
     for (const DirEntry& entry : entries) {
-      if (!entry.directory) continue;
-      if (std::optional<bso::PointDirName> boss = bso::ParsePointDirName(entry.name)) {
-        std::string points = directory + "/" + entry.name;
-        for (auto& [number, files] : GroupNodeFiles(ListDirectory(points)))
-          if (number != 0 && number <= 32767)
-            Add(points, std::move(files), zone, boss->net, boss->node, static_cast<std::uint16_t>(number));
+      if (entry.directory) {
+        std::optional<bso::PointDirName> boss = bso::ParsePointDirName(entry.name);
+        if (!boss) continue;
+        NodeDirectory points{zone.path + "/" + entry.name, zone.zone,
+                             zone.elsewhere || !IsBinkdPointDirectory(entry.name, *boss)};
+        for (const DirEntry& file : ListDirectory(points.path))
+          Take(points, file, boss->net, boss->node, true);
+      } else {
+        Take(zone, entry, 0, 0, false);
       }
     }
   }
 
-  void Add(const std::string& directory, std::vector<NodeReader::Entry> files, std::uint16_t zone,
-           std::uint16_t net, std::uint16_t node, std::uint16_t point) {
-    if (net > 32767 || node > 32767 || !HoldsItems(files)) return;
-    Found found{{zone, net, node, point}, OutNode(AddressText(zone, net, node, point).c_str())};
-    NodeReader::Read(found.node, directory, std::move(files));
-    if (found.node.HasFiles()) found_.push_back(std::move(found));
+  void Take(const NodeDirectory& directory, const DirEntry& entry, std::uint16_t net, std::uint16_t node,
+            bool point) {
+    if (entry.directory) return;
+    std::optional<bso::NodeFileName> parsed = bso::ParseNodeFileName(entry.name);
+    if (!parsed) return;
+    Key key{directory.zone, static_cast<std::uint16_t>(parsed->number >> 16),
+            static_cast<std::uint16_t>(parsed->number & 0xffff), 0};
+    if (point) {
+      if (parsed->number == 0 || parsed->number > 32767) return;
+      key = Key{directory.zone, net, node, static_cast<std::uint16_t>(parsed->number)};
+    }
+    files_[key].push_back({directory.path, entry.name, *parsed, directory.elsewhere});
   }
 
   const std::string& outbound_;
   std::uint16_t ownZone_;
-  std::vector<Found> found_;
+  std::map<Key, std::vector<NodeReader::Entry>> files_;
 };
 
 }  // namespace
@@ -165,50 +198,74 @@ std::optional<bso::NodeLocation> Out::Lock(const OutNode& node) const {
   return bso::LocateNode(node.GetAddress().addr, path_, fido::ownAddress.zone);
 }
 
-// binkd writes directories in lower case and reads them in any; so do we.
-std::optional<bso::NodeLocation> Out::Locate(const OutNode& node) const {
-  std::optional<bso::NodeLocation> location = Lock(node);
-  if (!location || IsDirectory(location->directory)) return location;
-  const fido::Addr& address = node.GetAddress().addr;
-  std::uint16_t ownZone = fido::ownAddress.zone;
-  std::string directory = bso::ZoneDirectory(path_, address.zone, ownZone);
-  if (!IsDirectory(directory)) {
-    auto [parent, name] = SplitPath(path_);
-    for (const DirEntry& entry : ListDirectory(parent))
-      if (entry.directory && bso::ZoneOfDirectory(entry.name, name, ownZone) == address.zone)
-        directory = path_ + entry.name.substr(name.size());
-  }
-  if (address.point != 0) {
-    std::string points = directory + "/" + bso::PointDirectoryName(address.net, address.node);
-    if (!IsDirectory(points)) {
-      for (const DirEntry& entry : ListDirectory(directory)) {
-        std::optional<bso::PointDirName> boss = bso::ParsePointDirName(entry.name);
-        if (entry.directory && boss && boss->net == address.net && boss->node == address.node)
-          points = directory + "/" + entry.name;
-      }
-    }
-    directory = points;
-  }
-  location->directory = directory;
-  return location;
+std::vector<std::string> Out::OtherSpellings(const OutNode& node) const {
+  std::vector<std::string> others;
+  for (const NodeDirectory& directory : NodeDirectories(node.GetAddress().addr, path_, fido::ownAddress.zone))
+    if (directory.elsewhere) others.push_back(directory.path);
+  return others;
 }
 
 int Out::ReadNode(OutNode& node) const {
-  std::optional<bso::NodeLocation> location = Locate(node);
+  std::optional<bso::NodeLocation> location = Lock(node);
   if (!location) {
-    NodeReader::Read(node, {}, {});
+    NodeReader::Read(node, {});
     return 0;
   }
-  NodeReader::Read(node, location->directory, NodeReader::ListNodeFiles(*location));
+  std::vector<NodeReader::Entry> entries;
+  for (const NodeDirectory& directory : NodeDirectories(node.GetAddress().addr, path_, fido::ownAddress.zone)) {
+    std::vector<NodeReader::Entry> found = NodeReader::ListNodeFiles(directory.path, location->base, directory.elsewhere);
+    entries.insert(entries.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+  }
+  NodeReader::Read(node, std::move(entries));
   return 1;
 }
 
+std::string Out::Warning() const {
+  std::string first;
+  std::size_t more = 0;
+  for (const OutNode& node : nodes_) {
+    std::string warning = node.Warning();
+    if (warning.empty()) continue;
+    if (first.empty())
+      first = node.AddressText() + ": " + warning;
+    else
+      ++more;
+  }
+  if (more > 0) first += " (and " + std::to_string(more) + (more == 1 ? " more node)" : " more nodes)");
+  return first;
+}
+
 int Out::WriteNode(OutNode& node) {
+  writeBusy_ = false;
+  writeError_.clear();
   std::optional<bso::NodeLocation> lock = Lock(node);
-  std::optional<bso::NodeLocation> location = Locate(node);
-  if (!lock || !location || !outbound_detail::TakeBusyMark(*lock)) return 0;
-  bool written = outbound_detail::NodeWriter(*location, node).Apply();
-  outbound_detail::ReleaseBusyMark(*lock);
+  if (!lock) {
+    writeError_ = "no outbound directory for " + node.AddressText();
+    return 0;
+  }
+  // binkd's scan finds the node in every spelling, so every spelling gets a mark.
+  std::vector<bso::NodeLocation> marks;
+  auto releaseAll = [&marks] {
+    for (const bso::NodeLocation& mark : marks) outbound_detail::ReleaseBusyMark(mark);
+  };
+  std::vector<bso::NodeLocation> wanted = {*lock};
+  for (std::string& directory : OtherSpellings(node)) wanted.push_back({std::move(directory), lock->base});
+  for (const bso::NodeLocation& mark : wanted) {
+    if (outbound_detail::TakeBusyMark(mark)) {
+      marks.push_back(mark);
+      continue;
+    }
+    if (errno == EEXIST)
+      writeBusy_ = true;
+    else
+      writeError_ = mark.Path("bsy") + ": " + std::strerror(errno);
+    releaseAll();
+    return 0;
+  }
+  outbound_detail::NodeWriter writer(*lock, node);
+  bool written = writer.Apply();
+  if (!written) writeError_ = writer.Error();
+  releaseAll();
   ReadNode(node);
   return written;
 }

@@ -26,24 +26,35 @@ class Out : public OutIterator {
   const std::string& Path() const { return path_; }
   void SetPath(const char* path);
 
-  // Re-reads the whole outbound: every node with an item, ordered by address. A directory
-  // that cannot be read holds no nodes; RescanError tells the own zone's apart.
+  // Re-reads the whole outbound: every node with an item, ordered by address, once with the
+  // items of all its directories (binkd's lower-case ones and any other spelling: 139C0002.PNT,
+  // outb.3, outb.<own zone>). A directory that cannot be read holds no nodes; RescanError
+  // tells the own zone's apart.
   int Rescan();
   // errno of the last Rescan's failure to read the own zone's directory, 0 when it was read or
   // is merely missing beside directories of other zones (binkd makes them as it needs them).
   int RescanError() const { return rescanError_; }
   // Copy of the current node; zero when there is none.
   int GetNode(OutNode& node) const;
+  // The first node of the last Rescan with a warning ("2:5020/2.7: binkd will not send ..."),
+  // and how many more have one; "" when none has.
+  std::string Warning() const;
 
-  // Reads the node's items from the outbound; none when it has none or the address is not one
-  // of this outbound. Zero only for an address that is no address of this outbound.
+  // Reads the node's items from the outbound, from every spelling of its directory; none when
+  // it has none or the address is not one of this outbound. Zero only for an address that is
+  // no address of this outbound.
   int ReadNode(OutNode& node) const;
-  // Stores the node's changes since it was read, under the node's busy mark, against what is
-  // on disk now: removed items go, re-flavoured ones move to the file of their flavour, new
-  // ones are appended, and whatever others added meanwhile stays. Afterwards the node holds
-  // what is on disk. Zero when the mark is held by anyone (this process included) or a file
-  // could not be written.
+  // Stores the node's changes since it was read, under the node's busy marks (binkd's
+  // directory and every other spelling), against what is on disk now: removed items go,
+  // re-flavoured ones move to the file of their flavour, new ones are appended, and whatever
+  // others added meanwhile stays. Everything goes to binkd's directory: kept items that stood
+  // in another spelling move there. Afterwards the node holds what is on disk. Zero when a
+  // mark is held by anyone (this process included; WriteBusy) or a file could not be written
+  // (WriteError says which and why; the write has then undone its own changes).
   int WriteNode(OutNode& node);
+  // Why the last WriteNode gave zero: a mark was held, or the file and the system's error.
+  bool WriteBusy() const { return writeBusy_; }
+  const std::string& WriteError() const { return writeError_; }
   // on 1: takes the node's busy mark (the .bsy binkd uses); zero when anyone holds it or binkd
   // is calling the node (.csy). on 0: removes the mark if this process made it; a mark held by
   // someone else is left alone (zero).
@@ -51,12 +62,14 @@ class Out : public OutIterator {
 
  private:
   std::size_t Count() const override { return nodes_.size(); }
-  // Where binkd keeps the node's busy mark (names in lower case).
+  // Where binkd keeps the node's files and busy mark (names in lower case).
   std::optional<bso::NodeLocation> Lock(const OutNode& node) const;
-  // Where the node's files are: as Lock, but directories found in another case are used.
-  std::optional<bso::NodeLocation> Locate(const OutNode& node) const;
+  // The existing directories of the node in another spelling than binkd's.
+  std::vector<std::string> OtherSpellings(const OutNode& node) const;
 
   std::string path_;
   std::vector<OutNode> nodes_;
   int rescanError_ = 0;
+  bool writeBusy_ = false;
+  std::string writeError_;
 };

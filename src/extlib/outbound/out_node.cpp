@@ -68,7 +68,16 @@ void OutNode::Clear() {
   failedCalls_ = 0;
   holdUntil_ = 0;
   busy_ = false;
+  elsewhereDirectory_.clear();
+  readProblem_.clear();
   SetPosition(0);
+}
+
+std::string OutNode::Warning() const {
+  if (!elsewhereDirectory_.empty())
+    return "binkd will not send the items in " + elsewhereDirectory_;
+  if (!readProblem_.empty()) return "Can't read " + readProblem_;
+  return {};
 }
 
 int OutNode::IsValidAddress() const {

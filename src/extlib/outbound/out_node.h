@@ -40,6 +40,14 @@ class OutNode : public OutIterator {
   // The node line (see outbound.h) into buffer, which must hold kNodeLineLength + 1 bytes.
   char* GetLine(char* buffer) const;
 
+  // A directory in another spelling than binkd's (139C0002.PNT, outb.3) that held items of
+  // this node when it was read: binkd never sends them. "" when there is none.
+  const std::string& ElsewhereDirectory() const { return elsewhereDirectory_; }
+  // The first flow file or .req that could not be read, with the reason; "" when all were.
+  const std::string& ReadProblem() const { return readProblem_; }
+  // What the operator must know about the node as read, in one text, or "".
+  std::string Warning() const;
+
   // Item at position (from 0) becomes current; zero when there is no such item.
   int SetCurrent(unsigned short position);
   // Copy of the current item; zero (file unchanged) when there is none.
@@ -74,4 +82,6 @@ class OutNode : public OutIterator {
   int failedCalls_ = 0;      // binkd's .try: calls that failed in a row
   long long holdUntil_ = 0;  // binkd's .hld: no calls before this Unix time
   bool busy_ = false;        // a .bsy or .csy existed
+  std::string elsewhereDirectory_;
+  std::string readProblem_;
 };

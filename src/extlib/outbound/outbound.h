@@ -22,6 +22,12 @@
 //         exists, since binkd never calls for a .req alone.
 // Items are listed packets first, then flow files in call order (each with its lines, or its
 // poll), then requests.
+// Directories. binkd writes and its sessions read only lower-case names (139c0002.pnt,
+// outb.003); other software may leave 139C0002.PNT, outb.3, or outb.<own zone>, which binkd's
+// scan finds or skips but never sends from. Every spelling is read and the node listed once;
+// such items report Elsewhere(), and a write moves what is kept into binkd's directory. A flow
+// file or .req that cannot be read is one item whose Problem() tells why. A request's password
+// ("name !secret") is shown as "!***".
 //
 // Node line (OutNode::GetLine), at most 79 characters, ten comma-separated non-empty fields:
 //   Address  "zone:net/node" or "zone:net/node.point", without the domain

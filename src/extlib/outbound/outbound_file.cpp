@@ -52,7 +52,9 @@ char* OutboundFile::GetLine(char* buffer) const {
   char what[16];
   std::snprintf(what, sizeof what, "%c%s", bso::IsFlavour(flavour) ? '0' + flavour : '0', Kind());
   std::string tail = "," + size + "," + what + "," + AfterText(*this);
-  std::string name = outbound_detail::FieldText(name_.empty() ? "-" : name_);
+  // A request's password is nobody's business on the screen.
+  std::string shown = type_ == kOutGet ? bso::MaskRequestPassword(name_) : name_;
+  std::string name = outbound_detail::FieldText(shown.empty() ? "-" : shown);
   // A name too long for the line keeps its end, where the file's own name is.
   std::size_t room = kItemLineLength - tail.size();
   if (name.size() > room) name = "..." + name.substr(name.size() - (room - 3));

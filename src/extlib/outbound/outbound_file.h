@@ -43,6 +43,10 @@ class OutboundFile {
   bool IsEchomail() const;
   // "send", "echo", "mail", "get" or "poll".
   const char* Kind() const;
+  // Read from a directory binkd does not send from (another spelling of the node's).
+  bool Elsewhere() const { return elsewhere_; }
+  // Why the flow file or .req this item stands for could not be read ("path: reason"), or "".
+  const std::string& Problem() const { return problem_; }
 
   int flavour = 0;
 
@@ -58,6 +62,8 @@ class OutboundFile {
   long long time_ = 0;
   bool netmail_ = false;  // a ?ut packet rather than a flow line
   bool missing_ = false;  // a file to send that is not there
+  bool elsewhere_ = false;
+  std::string problem_;
   // Where the item was read from: the node's read (0: never read) and its index there.
   std::uint64_t readId_ = 0;
   std::size_t readIndex_ = 0;
