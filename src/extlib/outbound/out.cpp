@@ -220,24 +220,15 @@ int Out::SetBusy(const OutNode& node, int on) {
   return on ? outbound_detail::TakeBusyMark(*lock) : outbound_detail::ReleaseBusyMark(*lock);
 }
 
-namespace {
-
-// The marks lie where binkd makes them, and beside the node's files where those are spelled
-// otherwise.
-std::vector<bso::NodeLocation> MarkLocations(const std::optional<bso::NodeLocation>& lock,
-                                             const std::optional<bso::NodeLocation>& location) {
-  std::vector<bso::NodeLocation> locations;
-  if (lock) locations.push_back(*lock);
-  if (location && (!lock || location->directory != lock->directory)) locations.push_back(*location);
-  return locations;
-}
-
-}  // namespace
-
+// The marks that count lie where binkd makes them: in its own spelling of the node's directory.
 std::vector<BusyHolder> Out::BusyHolders(const OutNode& node) const {
-  return outbound_detail::FindBusyHolders(MarkLocations(Lock(node), Locate(node)), std::time(nullptr));
+  std::optional<bso::NodeLocation> lock = Lock(node);
+  if (!lock) return {};
+  return outbound_detail::FindBusyHolders({*lock}, std::time(nullptr));
 }
 
 BusyClearing Out::ClearStaleBusy(const OutNode& node) {
-  return outbound_detail::ClearStaleBusyMarks(MarkLocations(Lock(node), Locate(node)), std::time(nullptr));
+  std::optional<bso::NodeLocation> lock = Lock(node);
+  if (!lock) return {BusyClearing::kNotBusy, ""};
+  return outbound_detail::ClearStaleBusyMarks({*lock}, std::time(nullptr));
 }
