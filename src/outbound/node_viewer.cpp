@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "outbound/node_viewer_rows.h"
 #include "outbound/outbound_list.h"
@@ -23,6 +24,10 @@ constexpr const char* kViewerKey = "nview";  // position and font
 int NodeChanged = 0;
 // Someone else holds the shown node's busy mark: nothing may be changed.
 int ReadOnlyMode = 0;
+// The file list's procedure before the viewer's key was put in front of it.
+PFNWP previousFileListProc = nullptr;
+// The key that clears the shown node's stale busy mark, in the file list.
+constexpr USHORT kClearStaleMarkKey = 'u';
 
 struct FlavourButton {
   USHORT id;
@@ -76,7 +81,26 @@ void ShowViewedNodeWarning() {
     warning += "; Ok moves them to binkd's directory";
     NodeChanged = 1;
   }
-  ShowStatus(NodeViewerWindow, "%s", warning.c_str());
+  if (warning.empty()) {
+    // binkd drops a password-protected session of a node whose .bsy exists.
+    ShowStatus(NodeViewerWindow, "Locked: binkd refuses this node's secure sessions");
+  } else {
+    ShowStatus(NodeViewerWindow, "%s", warning.c_str());
+  }
+}
+
+// Who holds the shown node's mark: the first holder that is not stale, since that one decides.
+std::string BusyHolderText() {
+  std::vector<BusyHolder> holders = theOutbound.BusyHolders(theViewedNode);
+  if (holders.empty()) return "";
+  for (const BusyHolder& holder : holders)
+    if (!holder.stale) return holder.Describe();
+  return holders.front().Describe() + ", \"u\" clears it";
+}
+
+void ShowBusyStatus() {
+  std::string holder = BusyHolderText();
+  ShowStatus(NodeViewerWindow, "Node is busy. Entering read only mode..%s%s", holder.empty() ? "" : " ", holder.c_str());
 }
 
 void FillNodeViewer(const char* address) {
@@ -99,7 +123,7 @@ void FillNodeViewer(const char* address) {
     SetReadOnly(0);
     ShowViewedNodeWarning();
   } else {
-    ShowStatus(NodeViewerWindow, "Node is busy. Entering read only mode..");
+    ShowBusyStatus();
     SetReadOnly(1);
   }
   ListViewedItems();
@@ -183,12 +207,47 @@ void FinishNodeViewer(int commit) {
     RemoveNodeLine(line);
 }
 
+// Only the operator's explicit key clears a mark, and only a stale one; the node is then shown
+// again, under the viewer's own mark.
+void ClearStaleMark() {
+  BusyClearing clearing = theOutbound.ClearStaleBusy(theViewedNode);
+  if (clearing.outcome == BusyClearing::kNotStale) {
+    ShowStatus(NodeViewerWindow, "Busy mark is not stale: %s", BusyHolderText().c_str());
+    return;
+  }
+  if (clearing.outcome == BusyClearing::kFailed) {
+    ShowStatus(NodeViewerWindow, "Can't clear busy mark: %s", clearing.reason.c_str());
+    return;
+  }
+  char address[kNodeLineLength + 1] = {};
+  WinQueryDlgItemText(NodeViewerWindow, kViewerAddress, sizeof address, address);
+  FillNodeViewer(address);
+  if (!ReadOnlyMode) ShowStatus(NodeViewerWindow, "Stale busy mark cleared. Locked: binkd refuses secure sessions");
+}
+
+MRESULT FileListKey(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  USHORT key = SHORT1FROMMP(mp2);
+  bool character = (SHORT1FROMMP(mp1) & KC_CHAR) != 0 && !(SHORT1FROMMP(mp1) & KC_KEYUP);
+  if (ReadOnlyMode && character && (key == kClearStaleMarkKey || key == kClearStaleMarkKey - 'a' + 'A')) {
+    ClearStaleMark();
+    return TRUE;
+  }
+  return previousFileListProc != nullptr ? previousFileListProc(hwnd, msg, mp1, mp2) : 0;
+}
+
+const MessageTable kFileListTable[] = {{WM_CHAR, FileListKey}, {0, nullptr}};
+
+MRESULT FileListProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  return TableDispatch(kFileListTable, previousFileListProc, hwnd, msg, mp1, mp2);
+}
+
 MRESULT InitNodeViewer(HWND hwnd, ULONG, MPARAM, MPARAM) {
   NodeViewerWindow = hwnd;
   SetDialogIcon(hwnd);
   RestorePosition(hwnd, kViewerKey, false);
   previousFileHeaderProc = WinSubclassWindow(WinWindowFromID(hwnd, kViewerFileHeader), FileHeaderProc);
   SetControlFont(WinWindowFromID(hwnd, kViewerFileList), kViewerKey);
+  previousFileListProc = WinSubclassWindow(WinWindowFromID(hwnd, kViewerFileList), FileListProc);
   return TRUE;
 }
 

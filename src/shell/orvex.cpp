@@ -28,9 +28,13 @@ Main::Main(int, char**) {
   CtlRegisterClasses(hab_);
   WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, MainDialogProc, NULLHANDLE, 1, nullptr);
   AddToSwitchList(MainDialogWindow, "ORVEX");
+  // A logout, a closed terminal or a service stop ends the program as its own close does, so
+  // that no busy mark is left to keep binkd from a node.
+  if (MainDialogWindow != NULLHANDLE) PmCloseOnSessionEnd(MainDialogWindow);
 }
 
 Main::~Main() {
+  PmCloseOnSessionEnd(NULLHANDLE);
   WinDestroyMsgQueue(hmq_);
   WinTerminate(hab_);
 }

@@ -1,6 +1,7 @@
 // A busy flag left by a process that died: the node stays busy, as binkd keeps it without
 // kill-old-bsy. The list says "busy", the viewer shows the items read-only, a command is refused
 // with a reason, and nothing of the node, the flag included, changes.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -17,6 +18,8 @@
 #include "shell/window_helpers.h"
 
 namespace {
+
+using ::testing::MatchesRegex;
 
 // The id of a process that has ended.
 pid_t DeadProcess() {
@@ -69,7 +72,9 @@ TEST(BusyFlagOfADeadProcess, TheNodeStaysBusyAndNothingChanges) {
                               WinPostMsg(NodeViewerWindow, WM_COMMAND, MPFROMSHORT(kViewerCancel), 0);
                             },
                             NodeViewerWindow));
-    EXPECT_EQ(status, "Node is busy. Entering read only mode..");
+    // The holder is named: gone (or none in the mark), but touched too lately to be stale.
+    EXPECT_THAT(status, MatchesRegex("Node is busy\\. Entering read only mode\\.\\. "
+                                     "(pid [0-9]+ gone|empty mark), touched [0-9]+ s ago"));
     EXPECT_FALSE(okEnabled);
     EXPECT_EQ(items, 1u);
 

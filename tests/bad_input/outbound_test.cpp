@@ -134,7 +134,7 @@ TEST(BadOutbound, RescanSaysWhatItCannotReadListsSaneLinesAndChangesNothing) {
                                 WinPostMsg(NodeViewerWindow, WM_COMMAND, MPFROMSHORT(kViewerCancel), 0);
                               },
                               NodeViewerWindow));
-      EXPECT_EQ(status, "");
+      EXPECT_EQ(status, "Locked: binkd refuses this node's secure sessions");
       EXPECT_FALSE(items.empty());
       for (const std::string& item : items) {
         EXPECT_EQ(FieldCount(item), 4u) << item;

@@ -1,7 +1,14 @@
 // The node viewer on the real layer over a real outbound: what it lists, the busy mark it holds
 // while it shows a node, edits in memory, and what Ok, Cancel and the other ways out leave on
 // disk, in the rescan flag file and in the main dialog.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <ctime>
 
 #include <filesystem>
 #include <functional>
@@ -18,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
+using ::testing::MatchesRegex;
 
 constexpr USHORT kEditingControls[] = {kViewerImmediate, kViewerDirect, kViewerCrash, kViewerNormal,
                                        kViewerHold,      kViewerDelete, kViewerOk};
@@ -63,7 +71,8 @@ TEST_F(NodeViewer, ListsTheItemsOfANodeWhileHoldingItsMark) {
     EXPECT_EQ(WindowText(Viewer()), "ORVEX: Outbound node viewer");
     EXPECT_EQ(Rows(), NodeRows());
     EXPECT_EQ(WindowText(Control(kViewerAddress)), "2:5020/2");
-    EXPECT_EQ(Status(), "");
+    // While the viewer holds the mark binkd drops the node's password-protected sessions.
+    EXPECT_EQ(Status(), "Locked: binkd refuses this node's secure sessions");
     EXPECT_EQ(OutRead("139c0002.bsy"), ownPid);
     for (USHORT id : kEditingControls) EXPECT_TRUE(Enabled(id)) << id;
     EXPECT_TRUE(Enabled(kViewerCancel));
@@ -125,7 +134,8 @@ TEST_F(NodeViewer, ANodeWhoseMarkIsHeldElsewhereIsReadOnly) {
   OutWrite("139c0002.bsy", "1\n");  // as binkd in a session, by another process
   before = Outbound();
   ASSERT_TRUE(InViewer("2:5020/2", [&] {
-    EXPECT_EQ(Status(), "Node is busy. Entering read only mode..");
+    // The holder is named: pid 1 runs here, so the mark is not stale.
+    EXPECT_THAT(Status(), MatchesRegex("Node is busy\\. Entering read only mode\\.\\. pid 1 running, touched [0-9]+ s ago"));
     EXPECT_EQ(Rows(), NodeRows());
     for (USHORT id : kEditingControls) EXPECT_FALSE(Enabled(id)) << id;
     EXPECT_TRUE(Enabled(kViewerCancel));
@@ -143,6 +153,40 @@ TEST_F(NodeViewer, ANodeWhoseMarkIsHeldElsewhereIsReadOnly) {
   }));
   EXPECT_EQ(Outbound(), before);  // the other party's mark is left alone
   EXPECT_FALSE(fs::exists(FlagFile()));
+}
+
+// A mark left by a process that is gone: the operator sees whose it was and clears it with "u"
+// in the file list; the viewer then holds the node itself. A live holder's mark stays.
+TEST_F(NodeViewer, TheOperatorClearsAStaleMarkAndOnlyThat) {
+  pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  waitpid(dead, nullptr, 0);
+  auto holdMark = [&](pid_t pid) {
+    OutWrite("139c0002.bsy", std::to_string(pid) + "\n");
+    timespec tenMinutesAgo[2] = {{std::time(nullptr) - 600, 0}, {std::time(nullptr) - 600, 0}};
+    utimensat(AT_FDCWD, OutPath("139c0002.bsy").c_str(), tenMinutesAgo, 0);
+  };
+  holdMark(1);  // pid 1 runs here: not stale, however old
+  ASSERT_TRUE(InViewer("2:5020/2", [&] {
+    EXPECT_EQ(Status(), "Node is busy. Entering read only mode.. pid 1 running, touched 10 min ago");
+    PmTypeText(Control(kViewerFileList), "u");
+    EXPECT_EQ(Status(), "Busy mark is not stale: pid 1 running, touched 10 min ago");
+    EXPECT_EQ(OutRead("139c0002.bsy"), "1\n");
+    EXPECT_FALSE(Enabled(kViewerOk));
+  }));
+  holdMark(dead);
+  const std::string stale = "pid " + std::to_string(dead) + " gone, untouched 10 min: stale";
+  ASSERT_TRUE(InViewer("2:5020/2", [&] {
+    EXPECT_EQ(Status(), "Node is busy. Entering read only mode.. " + stale + ", \"u\" clears it");
+    EXPECT_EQ(OutRead("139c0002.bsy"), std::to_string(dead) + "\n") << "nothing is cleared on its own";
+    PmTypeText(Control(kViewerFileList), "u");
+    EXPECT_EQ(Status(), "Stale busy mark cleared. Locked: binkd refuses secure sessions");
+    EXPECT_EQ(OutRead("139c0002.bsy"), ownPid);
+    EXPECT_EQ(Rows(), NodeRows());
+    for (USHORT id : kEditingControls) EXPECT_TRUE(Enabled(id)) << id;
+    Click(kViewerCancel);
+  }));
+  EXPECT_FALSE(OutExists("139c0002.bsy")) << "the viewer's own mark goes when it closes";
 }
 
 TEST_F(NodeViewer, RefillingForAnotherNodeDropsTheChangesAndMovesTheMark) {
@@ -165,7 +209,7 @@ TEST_F(NodeViewer, RefillingAfterAReadOnlyNodeLeavesTheOtherMarkAlone) {
   OutWrite("139c0002.bsy", "1\n");
   ASSERT_TRUE(InViewer("2:5020/2", [&] {
     OpenNodeViewer("2:5020/3");
-    EXPECT_EQ(Status(), "");
+    EXPECT_EQ(Status(), "Locked: binkd refuses this node's secure sessions");
     for (USHORT id : kEditingControls) EXPECT_TRUE(Enabled(id)) << id;
     EXPECT_EQ(OutRead("139c0002.bsy"), "1\n");
     EXPECT_EQ(OutRead("139c0003.bsy"), ownPid);

@@ -59,7 +59,7 @@ TEST_F(ViewerBinkd, BinkdDoesNotCallTheNodeTheViewerShows) {
   Queue("139c0002.clo", "crash.txt");  // binkd would call at once
   ASSERT_TRUE(InViewer("2:5020/2", [&] {
     ASSERT_EQ(Rows().size(), 1u);
-    ASSERT_EQ(Status(), "");  // the viewer holds the mark
+    ASSERT_EQ(Status(), "Locked: binkd refuses this node's secure sessions");  // the viewer holds the mark
     ASSERT_TRUE(b->Start());
     ASSERT_TRUE(a->Start());
     ASSERT_TRUE(PmPumpUntil([&] { return ScannedThreeTimes(); }, kSessionTimeoutMs)) << a->Log();

@@ -1,7 +1,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <ctime>
 
 #include <filesystem>
 #include <string>
@@ -79,7 +83,7 @@ TEST_F(OrvexctlTest, RefusesBadInputWithAMessage) {
   dir.Write("outb/readme", "");
   const std::string usage =
       "usage: orvexctl outbound\n       orvexctl node ADDRESS\n       orvexctl nodelist ADDRESS\n"
-      "       orvexctl run \"COMMAND LINE\"\n";
+      "       orvexctl run \"COMMAND LINE\"\n       orvexctl unbusy ADDRESS\n";
   struct Row {
     std::vector<std::string> arguments;
     int status;
@@ -135,6 +139,71 @@ TEST_F(OrvexctlTest, RefusesUnusableSettings) {
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err, row.err);
   }
+}
+
+// A busy mark is cleared only when its holder is gone and it was not touched for two minutes;
+// a live holder's mark stays whatever its age.
+TEST_F(OrvexctlTest, UnbusyClearsOnlyAStaleMark) {
+  dir.Write("orvex.cfg", "[outbound]\npath=" + (dir / "outb").string() + "\n");
+  dir.Write("outb/139c0002.clo", "");
+  pid_t live = fork();
+  if (live == 0) {
+    pause();
+    _exit(0);
+  }
+  pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  waitpid(dead, nullptr, 0);
+  const std::string mark = (dir / "outb/139c0002.bsy").string();
+  auto holdMark = [&](pid_t pid, long age) {
+    dir.Write("outb/139c0002.bsy", std::to_string(pid) + "\n");
+    timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = std::time(nullptr) - age;
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    utimensat(AT_FDCWD, mark.c_str(), times, 0);
+  };
+  struct Row {
+    const char* what;
+    pid_t holder;
+    long age;
+    int status;
+    std::string out;
+    std::string err;
+    bool markLeft;
+  } rows[] = {
+      {"a live holder, an hour untouched", live, 3600, 3,
+       mark + ": pid " + std::to_string(live) + " running, touched 60 min ago\n",
+       "2:5020/2: left alone, the mark is not stale (" + mark + ": pid " + std::to_string(live) +
+           " running, touched 60 min ago)\n",
+       true},
+      {"a dead holder, touched a minute ago", dead, 60, 3,
+       mark + ": pid " + std::to_string(dead) + " gone, touched 60 s ago\n",
+       "2:5020/2: left alone, the mark is not stale (" + mark + ": pid " + std::to_string(dead) +
+           " gone, touched 60 s ago)\n",
+       true},
+      {"a dead holder, ten minutes untouched", dead, 600, 0,
+       mark + ": pid " + std::to_string(dead) + " gone, untouched 10 min: stale\n2:5020/2: busy mark cleared\n", "",
+       false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    holdMark(row.holder, row.age);
+    Result result = Run({"unbusy", "2:5020/2"});
+    EXPECT_EQ(result.status, row.status);
+    EXPECT_EQ(result.out, row.out);
+    EXPECT_EQ(result.err, row.err);
+    EXPECT_EQ(std::filesystem::exists(mark), row.markLeft);
+  }
+  kill(live, SIGKILL);
+  waitpid(live, nullptr, 0);
+
+  Result free = Run({"unbusy", "2:5020/2"});
+  EXPECT_EQ(free.status, 1);
+  EXPECT_EQ(free.err, "2:5020/2 is not busy\n");
+  Result bad = Run({"unbusy", "2:5020"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err, "2:5020 - is not valid address\n");
+  EXPECT_EQ(dir.Read("outb/139c0002.clo"), "") << "the node's items stay";
 }
 
 }  // namespace

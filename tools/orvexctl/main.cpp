@@ -3,13 +3,16 @@
 //   orvexctl node ADDRESS   one item line per item of that node
 //   orvexctl nodelist ADDRESS  the node's nodelist entry as the browser shows it
 //   orvexctl run "LINE"     executes one command line (poll, send, get) as the command box does
-// Exit status: 0 done, 1 the node has no items, 2 bad input or settings.
+//   orvexctl unbusy ADDRESS removes the node's busy marks when all of them are stale
+// Exit status: 0 done, 1 the node has no items (unbusy: no mark), 2 bad input or settings,
+// 3 a mark is not stale or could not be removed (unbusy: nothing removed).
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <iostream>
 
@@ -24,9 +27,10 @@ namespace {
 constexpr int kDone = 0;
 constexpr int kNotFound = 1;
 constexpr int kBadInput = 2;
+constexpr int kRefused = 3;
 
 int Usage() {
-  std::fprintf(stderr, "usage: orvexctl outbound\n       orvexctl node ADDRESS\n       orvexctl nodelist ADDRESS\n       orvexctl run \"COMMAND LINE\"\n");
+  std::fprintf(stderr, "usage: orvexctl outbound\n       orvexctl node ADDRESS\n       orvexctl nodelist ADDRESS\n       orvexctl run \"COMMAND LINE\"\n       orvexctl unbusy ADDRESS\n");
   return kBadInput;
 }
 
@@ -93,6 +97,34 @@ int ListNode(Out& out, const char* address) {
   return kDone;
 }
 
+// Shows who holds the node's marks, then clears them if every one is stale.
+int Unbusy(Out& out, const char* address) {
+  OutNode node(address);
+  if (!node.IsValidAddress()) {
+    std::fprintf(stderr, "%s - is not valid address\n", address);
+    return kBadInput;
+  }
+  std::vector<BusyHolder> holders = out.BusyHolders(node);
+  if (holders.empty()) {
+    std::fprintf(stderr, "%s is not busy\n", node.AddressText().c_str());
+    return kNotFound;
+  }
+  for (const BusyHolder& holder : holders) std::printf("%s: %s\n", holder.path.c_str(), holder.Describe().c_str());
+  BusyClearing clearing = out.ClearStaleBusy(node);
+  switch (clearing.outcome) {
+    case BusyClearing::kCleared: std::printf("%s: busy mark cleared\n", node.AddressText().c_str()); return kDone;
+    case BusyClearing::kNotBusy: std::printf("%s is not busy any more\n", node.AddressText().c_str()); return kDone;
+    case BusyClearing::kNotStale:
+      std::fprintf(stderr, "%s: left alone, the mark is not stale (%s)\n", node.AddressText().c_str(),
+                   clearing.reason.c_str());
+      return kRefused;
+    case BusyClearing::kFailed:
+      std::fprintf(stderr, "%s: cannot clear: %s\n", node.AddressText().c_str(), clearing.reason.c_str());
+      return kRefused;
+  }
+  return kRefused;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,9 +132,11 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "run") == 0) return RunCommandLine(argv[2], std::cout, std::cerr);
   bool listAll = argc == 2 && std::strcmp(argv[1], "outbound") == 0;
   bool listNode = argc == 3 && std::strcmp(argv[1], "node") == 0;
-  if (!listAll && !listNode) return Usage();
+  bool unbusy = argc == 3 && std::strcmp(argv[1], "unbusy") == 0;
+  if (!listAll && !listNode && !unbusy) return Usage();
   std::string outbound;
   if (!LoadSettings(outbound)) return kBadInput;
   Out out(outbound.c_str());
+  if (unbusy) return Unbusy(out, argv[2]);
   return listAll ? ListOutbound(out) : ListNode(out, argv[2]);
 }

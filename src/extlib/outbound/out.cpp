@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <iterator>
 #include <map>
 #include <tuple>
@@ -274,4 +275,17 @@ int Out::SetBusy(const OutNode& node, int on) {
   std::optional<bso::NodeLocation> lock = Lock(node);
   if (!lock) return 0;
   return on ? outbound_detail::TakeBusyMark(*lock) : outbound_detail::ReleaseBusyMark(*lock);
+}
+
+// The marks that count lie where binkd makes them: in its own spelling of the node's directory.
+std::vector<BusyHolder> Out::BusyHolders(const OutNode& node) const {
+  std::optional<bso::NodeLocation> lock = Lock(node);
+  if (!lock) return {};
+  return outbound_detail::FindBusyHolders({*lock}, std::time(nullptr));
+}
+
+BusyClearing Out::ClearStaleBusy(const OutNode& node) {
+  std::optional<bso::NodeLocation> lock = Lock(node);
+  if (!lock) return {BusyClearing::kNotBusy, ""};
+  return outbound_detail::ClearStaleBusyMarks({*lock}, std::time(nullptr));
 }

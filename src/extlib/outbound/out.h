@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "outbound/bso.h"
+#include "outbound/busy_mark.h"
 
 #include "outbound/out_iterator.h"
 #include "outbound/out_node.h"
@@ -59,6 +60,11 @@ class Out : public OutIterator {
   // is calling the node (.csy). on 0: removes the mark if this process made it; a mark held by
   // someone else is left alone (zero).
   int SetBusy(const OutNode& node, int on);
+  // Who holds the node's busy marks now (.bsy and binkd's .csy, in any case); none when free.
+  std::vector<BusyHolder> BusyHolders(const OutNode& node) const;
+  // Removes the node's marks if every one is stale (BusyHolder). Never called on its own: only
+  // an operator's explicit request clears a mark.
+  BusyClearing ClearStaleBusy(const OutNode& node);
 
  private:
   std::size_t Count() const override { return nodes_.size(); }

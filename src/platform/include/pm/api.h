@@ -54,6 +54,13 @@ HMQ WinCreateMsgQueue(HAB hab, LONG queueSize);
 BOOL WinDestroyMsgQueue(HMQ hmq);
 HAB WinQueryAnchorBlock(HWND hwnd);
 
+// The end of the session under the program: SIGTERM, SIGHUP, SIGINT or SIGQUIT arrives, or the
+// display goes away. From this call on each of them closes hwnd once, as its title bar's close
+// would: for a signal, the popup menus and file dialogs that hold the window thread are closed
+// and WM_CLOSE is posted to hwnd; when the display is lost, WM_CLOSE is sent at once, since the
+// toolkit ends the process right after. NULLHANDLE gives the signals their default action back.
+void PmCloseOnSessionEnd(HWND hwnd);
+
 // Classes and windows.
 BOOL WinRegisterClass(HAB hab, const char* className, PFNWP proc, ULONG classStyle, ULONG cbWindowData);
 HWND WinCreateWindow(HWND parent, const char* className, const char* text, ULONG style, LONG x, LONG y,
