@@ -33,7 +33,10 @@ PmImage PmGrabWindow(HWND hwnd) {
     if (widget == nullptr) return true;
     auto* list = dynamic_cast<ListBox*>(widget.data());
     if (list != nullptr && list->PaintHeld()) return false;
-    return std::ranges::none_of(widget->findChildren<ListBox*>(), &ListBox::PaintHeld);
+    return std::ranges::none_of(widget->findChildren<QListWidget*>(), [](QListWidget* view) {
+      auto* held = dynamic_cast<ListBox*>(view);
+      return held != nullptr && held->PaintHeld();
+    });
   }, 1000);
   if (widget == nullptr) return image;
   QImage picture = widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
