@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <algorithm>
@@ -88,4 +89,44 @@ void PmDoubleClickItem(HWND list, int index) {
 void PmCloseFromTitleBar(HWND frame) {
   Window* w = Find(frame);
   if (w && w->widget) w->widget->close();
+}
+
+namespace {
+ListBox* ListOf(HWND hwnd) {
+  Window* w = Find(hwnd);
+  return w ? dynamic_cast<ListBox*>(w->widget.data()) : nullptr;
+}
+}  // namespace
+
+bool PmListVisibleRows(HWND hwnd, int* first, int* last) {
+  *first = *last = -1;
+  QPointer<ListBox> list = ListOf(hwnd);
+  if (list == nullptr) return false;
+  PmPumpUntil([&] { return list == nullptr || !list->PaintHeld(); }, 1000);
+  if (list == nullptr) return false;
+  QRect view = list->viewport()->rect();
+  for (int row = 0; row < list->count(); ++row) {
+    if (!list->visualItemRect(list->item(row)).intersects(view)) continue;
+    if (*first < 0) *first = row;
+    *last = row;
+  }
+  return true;
+}
+
+long PmListRowColour(HWND hwnd, int row) {
+  ListBox* list = ListOf(hwnd);
+  if (list == nullptr || row < 0 || row >= list->count()) return -1;
+  QVariant colour = list->item(row)->data(Qt::ForegroundRole);
+  if (!colour.isValid()) return -1;
+  return static_cast<long>(colour.value<QBrush>().color().rgb() & 0xFFFFFF);
+}
+
+bool PmListWidths(HWND hwnd, int* contents, int* viewport) {
+  ListBox* list = ListOf(hwnd);
+  if (list == nullptr) return false;
+  list->EndPaintHold();
+  list->doItemsLayout();
+  *viewport = list->viewport()->width();
+  *contents = list->viewport()->width() + list->horizontalScrollBar()->maximum();
+  return true;
 }
