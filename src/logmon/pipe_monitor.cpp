@@ -76,7 +76,8 @@ void PipeMonitor::ReadLines(HWND window, HWND list) {
     ULONG n = pipe->Read(buffer, kPipeReadSize);
     if (n == 0 || TerminationRequested()) {
       // The data ended inside a line: what came of it is shown all the same.
-      if (!line.empty() && !TerminationRequested()) AppendLogText(list, charset.ToUtf8(line), {part.first, true, part.colour});
+      if (!line.empty() && !TerminationRequested())
+        AppendLogText(list, charset.ToUtf8(line), {part.first, true, part.colour});
       return;
     }
     if (waiting) {

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <exception>
+#include <thread>
 
 #include "config/cfg_section.h"
 #include "logmon/ascii_case.h"

@@ -115,7 +115,8 @@ TEST_F(LogRowsTest, ErrorAndWarningRowsAreColouredAndTheirContinuationsToo) {
     HWND list = List(window);
     feed->Send(row.line + "\n");
     ASSERT_TRUE(PumpUntil([&] { return Count(list) >= static_cast<int>(row.colours.size()); }));
-    for (std::size_t i = 0; i < row.colours.size(); ++i) EXPECT_EQ(PmListRowColour(list, static_cast<int>(i)), row.colours[i]) << "row " << i;
+    for (std::size_t i = 0; i < row.colours.size(); ++i)
+      EXPECT_EQ(PmListRowColour(list, static_cast<int>(i)), row.colours[i]) << "row " << i;
     Close(window);
     feed.reset();
     std::filesystem::remove(dir / "binkd.log");
@@ -202,7 +203,7 @@ TEST_F(LogRowsTest, SearchAndAnalyserMatchTheTextAsShown) {
   HWND window = OpenOnFile("", "[pipe analyser]\n" + kUtf8 + "=melody(got)\n[melodies]\ngot=880 10\n");
   HWND list = List(window);
   feed->Send("+ first\n+ " + kCp866 + " 2:5020/1\n+ last\n");
-  ASSERT_TRUE(PumpUntil([&] { return Count(list) == 3; }));
+  ASSERT_TRUE(PumpUntil([&] { return Count(list) == 3 && Selection(list) == 2; }));
   ASSERT_TRUE(PumpUntil([] { return RunningReactions() == 0; }));
   EXPECT_EQ(Tones(), std::vector<ULONG>{880});
 

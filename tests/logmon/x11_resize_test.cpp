@@ -134,7 +134,8 @@ std::string NumberedLog(int i) { return "+ 16 Dec 15:27:13 [12777] line " + std:
   int last = -1;
   if (!PmListVisibleRows(list, &first, &last)) return ::testing::AssertionFailure() << "no list";
   int newest = Count(list) - 1;
-  if (Selection(list) != newest) return ::testing::AssertionFailure() << "selection " << Selection(list) << " of " << newest;
+  if (Selection(list) != newest)
+    return ::testing::AssertionFailure() << "selection " << Selection(list) << " of " << newest;
   if (newest < first || newest > last)
     return ::testing::AssertionFailure() << "rows " << first << ".." << last << " shown, newest " << newest;
   return ::testing::AssertionSuccess();

@@ -81,6 +81,12 @@ void PmDoubleClickItem(HWND list, int index) {
   Window* w = Find(list);
   auto* view = w ? qobject_cast<QListWidget*>(w->widget.data()) : nullptr;
   if (view == nullptr || index < 0 || index >= view->count()) return;
+  // Aimed at the row where the user sees it: after a burst's hold has drawn it.
+  if (auto* held = dynamic_cast<ListBox*>(view)) {
+    QPointer<ListBox> alive = held;
+    PmPumpUntil([&] { return alive == nullptr || !alive->PaintHeld(); }, 1000);
+    if (alive == nullptr) return;
+  }
   QRect r = view->visualItemRect(view->item(index));
   QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
   QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());

@@ -1,8 +1,8 @@
 // Speaker tones through the sound server. Without one, a tone still takes its time.
 #include <algorithm>
 #include <chrono>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>

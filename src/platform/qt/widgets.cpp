@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <QApplication>
-#include <QScrollBar>
 #include <QPainter>
 
 #include "drawing.h"
@@ -135,11 +134,11 @@ void FrameWidget::changeEvent(QEvent* e) {
   ULONG fl = isMinimized() ? SWP_MINIMIZE : SWP_RESTORE;
   SWP swp{fl | SWP_SIZE | SWP_MOVE, w->pos.cy, w->pos.cx, w->pos.y, w->pos.x, NULLHANDLE, hwnd};
   Dispatch(hwnd, WM_WINDOWPOSCHANGED, MPFROMP(&swp), 0);
-  // Lines that came in while it was minimised: each list shows its selected row again.
-  if (fl == SWP_RESTORE)
-    // (ListBox has no meta-object of its own: findChildren<ListBox*> would take any list.)
-    for (QListWidget* view : findChildren<QListWidget*>())
-      if (auto* list = dynamic_cast<ListBox*>(view)) list->FrameRestored();
+  if (fl != SWP_RESTORE) return;
+  // Lines came in while it was minimised: each list shows its selected row again. (ListBox has
+  // no meta-object of its own, so findChildren<ListBox*> would take any list widget.)
+  for (QListWidget* view : findChildren<QListWidget*>())
+    if (auto* list = dynamic_cast<ListBox*>(view)) list->FrameRestored();
 }
 
 void ComboEdit::keyPressEvent(QKeyEvent* e) {
@@ -233,13 +232,20 @@ QSize RowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelInde
 }
 
 void ListBox::keyPressEvent(QKeyEvent* e) {
+  EndPaintHold();  // the user acts on the rows as they are now
   if (e->key() == Qt::Key_Escape) {
     if (HandleDialogKey(this, e)) return;
   }
   Hooked<QListWidget>::keyPressEvent(e);
 }
 
+void ListBox::mousePressEvent(QMouseEvent* e) {
+  EndPaintHold();  // a click finds the rows where they are drawn once the hold ends
+  QListWidget::mousePressEvent(e);
+}
+
 void ListBox::mouseDoubleClickEvent(QMouseEvent* e) {
+  EndPaintHold();
   QListWidget::mouseDoubleClickEvent(e);
   Window* w = FindByWidget(this);
   if (w != nullptr && currentRow() >= 0) Dispatch(w->owner, WM_CONTROL, MPFROM2SHORT(w->id, LN_ENTER), MPFROMLONG(w->hwnd));
