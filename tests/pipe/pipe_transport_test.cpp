@@ -36,6 +36,19 @@ class PipeTransport : public testing::TestWithParam<Transport> {
 
 std::string NumberedLine(int i) { return "+ 16 Dec 15:27:13 [12777] line " + std::to_string(i) + "\n"; }
 
+// Reads count lines and expects them to be the numbered lines 0, 1, ... in order.
+void ExpectNumberedLines(PipeClient& client, int count) {
+  int wrong = 0;
+  int read = 0;
+  for (; read < count; ++read) {
+    std::string piece = ReadPiece(client);
+    if (piece.starts_with("<rc=")) break;
+    if (piece != NumberedLine(read) && wrong++ == 0) ADD_FAILURE() << "line " << read << ": " << piece;
+  }
+  EXPECT_EQ(read, count);
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST_P(PipeTransport, DeliversTenThousandLinesInOrder) {
   OpenFeed();
   constexpr int kLines = 10000;
@@ -53,15 +66,7 @@ TEST_P(PipeTransport, DeliversTenThousandLinesInOrder) {
     }
   });
   Watchdog watchdog(client_, 60s);
-  int wrong = 0;
-  int read = 0;
-  for (; read < kLines; ++read) {
-    std::string piece = ReadPiece(client_);
-    if (piece.starts_with("<rc=")) break;
-    if (piece != NumberedLine(read) && wrong++ == 0) ADD_FAILURE() << "line " << read << ": " << piece;
-  }
-  EXPECT_EQ(read, kLines);
-  EXPECT_EQ(wrong, 0);
+  ExpectNumberedLines(client_, kLines);
   EXPECT_FALSE(watchdog.Fired());
   client_.Close();
 }
@@ -229,15 +234,7 @@ TEST_P(FifoTransport, AWriterPerLineLosesNothing) {
     }
   });
   Watchdog watchdog(client_, 60s);
-  int read = 0;
-  int wrong = 0;
-  for (; read < kLines; ++read) {
-    std::string piece = ReadPiece(client_);
-    if (piece.starts_with("<rc=")) break;
-    if (piece != NumberedLine(read) && wrong++ == 0) ADD_FAILURE() << "line " << read << ": " << piece;
-  }
-  EXPECT_EQ(read, kLines);
-  EXPECT_EQ(wrong, 0);
+  ExpectNumberedLines(client_, kLines);
   EXPECT_FALSE(watchdog.Fired());
   EXPECT_TRUE(client_.HoldsWriterEnd());
 }
