@@ -187,7 +187,6 @@ TEST_F(LogRowsTest, LinesThatAreNotUtf8AreShownThroughTheWindowsCodePage) {
 }
 
 TEST_F(LogRowsTest, AnUnknownCodePageIsSaid) {
-  StatusRecorder recorder;
   HWND window = OpenOnFileSaying("charset1=ebcdic\n", "Unknown charset ebcdic in orvex.cfg: cp866 is used");
   feed->Send("+ " + kCp866 + "\n");
   ASSERT_TRUE(PumpUntil([&] { return Count(List(window)) == 1; }));
