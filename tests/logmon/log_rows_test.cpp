@@ -79,13 +79,14 @@ TEST_F(LogRowsTest, LongLinesKeepEveryCharacterInConsecutiveRows) {
     WinSendMsg(list, LM_DELETEALL, 0, 0);
     feed->Send(row.text + "\n");
     std::size_t expectedRows = std::max<std::size_t>(1, (row.shown.size() + 255) / 256);
-    ASSERT_TRUE(PumpUntil([&] { return Count(list) >= static_cast<int>(expectedRows); }));
+    // The follow rule moves on to the last row of the line.
+    ASSERT_TRUE(PumpUntil([&] {
+      return Count(list) >= static_cast<int>(expectedRows) && Selection(list) == Count(list) - 1;
+    }));
     std::vector<std::string> shown = ListItems(list, 300);
     EXPECT_EQ(shown.size(), expectedRows);
     EXPECT_EQ(Joined(shown), row.shown);
     for (const std::string& piece : shown) EXPECT_LE(piece.size(), 256u);
-    // The follow rule moves on to the last row of the line.
-    EXPECT_EQ(Selection(list), Count(list) - 1);
   }
 }
 

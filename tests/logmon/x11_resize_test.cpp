@@ -159,7 +159,7 @@ TEST_F(LogWindowX11Program, TheNewestLineStaysInViewThroughBurstsPausesAndMinimi
   for (int burst : {50, 300, 700, 1200, 1, 1, 900, 1, 5}) {
     SCOPED_TRACE("burst of " + std::to_string(burst) + " up to line " + std::to_string(sent + burst));
     send(burst);
-    ASSERT_TRUE(PumpUntil([&] { return Count(list) == sent; }, 60000));
+    ASSERT_TRUE(PumpUntil([&] { return Count(list) == sent && Selection(list) == sent - 1; }, 60000));
     EXPECT_TRUE(NewestInView(list));
     PumpUntil([] { return false; }, 150);  // a pause before the next lines
     EXPECT_TRUE(NewestInView(list));
@@ -168,9 +168,9 @@ TEST_F(LogWindowX11Program, TheNewestLineStaysInViewThroughBurstsPausesAndMinimi
   WinSetWindowPos(window, NULLHANDLE, 0, 0, 0, 0, SWP_MINIMIZE);
   ASSERT_TRUE(PumpUntil([&] { return IsMinimised(window); }));
   send(1000);
-  ASSERT_TRUE(PumpUntil([&] { return Count(list) == sent; }, 60000));
+  ASSERT_TRUE(PumpUntil([&] { return Count(list) == sent && Selection(list) == sent - 1; }, 60000));
   send(1);
-  ASSERT_TRUE(PumpUntil([&] { return Count(list) == sent; }, 60000));
+  ASSERT_TRUE(PumpUntil([&] { return Count(list) == sent && Selection(list) == sent - 1; }, 60000));
   WinSetWindowPos(window, NULLHANDLE, 0, 0, 0, 0, SWP_RESTORE);
   ASSERT_TRUE(PumpUntil([&] { return !IsMinimised(window); }));
   PumpUntil([] { return false; }, 300);  // whatever the window manager sends on a restore
