@@ -1,31 +1,80 @@
-// The rule by which a piece of pipe text becomes a line of a log list, and the follow rule.
+// The rule by which pipe text becomes rows of a log list, and the follow rule.
+#include <atomic>
 #include <cstring>
 
+#include "config/cfg_section.h"
+#include "logmon/log_charset.h"
 #include "logmon/pm_log1.h"
 
 namespace {
 
-// The line of a piece of pipe text: up to its first line end, without trailing blanks (the
-// first character always stays), and without a leading mark and its blank.
-char* LogLineText(char* text) {
-  text[std::strcspn(text, "\r\n")] = '\0';
-  std::size_t length = std::strlen(text);
-  while (length > 1 && text[length - 1] == ' ') text[--length] = '\0';
-  return (length >= 2 && text[1] == ' ') ? text + 2 : text;
+// Rows are the size of the pipe's pieces; a longer line takes several consecutive rows.
+constexpr std::size_t kRowSize = 256;
+
+// 0 not read yet, 1 on, 2 off.
+std::atomic<int> severityColours{0};
+
+bool SeverityColours() {
+  int setting = severityColours.load();
+  if (setting == 0) {
+    setting = CfgSection("log", "orvex.cfg").GetInt("severity colours", 1) != 0 ? 1 : 2;
+    severityColours.store(setting);
+  }
+  return setting == 1;
 }
 
-}  // namespace
+// The mailer's mark of a line: "!" an error, "?" a warning.
+LONG MarkColour(std::string_view line) {
+  if (line.size() < 2 || line[1] != ' ' || !SeverityColours()) return 0;
+  if (line[0] == '!') return kErrorLineColour;
+  if (line[0] == '?') return kWarningLineColour;
+  return 0;
+}
 
-void AppendLogLine(HWND list, char* text) {
+// Inserts one row at the end, following the newest row while the last one is selected.
+void InsertRow(HWND list, std::string_view text, LONG colour) {
   // Read before the insert: the follow rule looks at the list as it was.
   auto count = static_cast<SHORT>(WinSendMsg(list, LM_QUERYITEMCOUNT, 0, 0));
   auto selected = static_cast<SHORT>(WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), 0));
-  char* line = LogLineText(text);
-  auto inserted = static_cast<SHORT>(WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(line)));
+  char row[kRowSize + 1];
+  std::memcpy(row, text.data(), text.size());
+  row[text.size()] = '\0';
+  MPARAM where = MPFROM2SHORT(static_cast<USHORT>(LIT_END), static_cast<USHORT>(colour));
+  auto inserted = static_cast<SHORT>(WinSendMsg(list, LM_INSERTITEM, where, MPFROMP(row)));
   if (inserted < 0) {
-    // A full list starts again empty; the refused line is lost.
+    // A full list starts again empty; the refused row is lost.
     WinSendMsg(list, LM_DELETEALL, 0, 0);
     return;
   }
   if (count - selected < 2) WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(selected + 1), MPFROMSHORT(TRUE));
 }
+
+}  // namespace
+
+LONG AppendLogText(HWND list, std::string_view text, const LogPart& part) {
+  // The line runs up to its first line end.
+  text = text.substr(0, text.find_first_of("\r\n"));
+  // Trailing blanks go at the end of the line only; a line of blanks keeps its first one.
+  if (part.last) {
+    std::size_t keep = part.first ? 1 : 0;
+    while (text.size() > keep && text.back() == ' ') text.remove_suffix(1);
+  }
+  LONG colour = part.colour;
+  if (part.first) {
+    colour = MarkColour(text);
+    // A mark and its blank are not shown.
+    if (text.size() >= 2 && text[1] == ' ') text.remove_prefix(2);
+  } else if (text.empty()) {
+    return colour;  // nothing left of the line's end
+  }
+  do {
+    std::size_t cut = Utf8CutPoint(text, kRowSize);
+    InsertRow(list, text.substr(0, cut), colour);
+    text.remove_prefix(cut);
+  } while (!text.empty());
+  return colour;
+}
+
+void AppendLogLine(HWND list, char* text) { AppendLogText(list, text != nullptr ? text : ""); }
+
+void ForgetLogLineSettings() { severityColours.store(0); }

@@ -1,7 +1,9 @@
 // PipeMonitor: the reader thread of one log window. It opens its pipe, hands every line read
 // to the window's list, and retries at a pace when the pipe is missing or busy.
 #include <atomic>
+#include <string>
 
+#include "logmon/log_charset.h"
 #include "logmon/pm_log1.h"
 #include "logmon/pm_log3.h"
 #include "shell/window_helpers.h"
@@ -9,6 +11,8 @@
 namespace {
 
 constexpr ULONG kPipeReadSize = 256;
+// A line is judged and converted whole up to this length; a longer one in parts of it.
+constexpr std::size_t kLineHoldSize = 16384;
 constexpr int kPriorityRaise = 20;
 std::atomic<ULONG> retryPaceMs{10000};
 
@@ -36,8 +40,10 @@ int PipeMonitor::Run() {
   while (!TerminationRequested()) {
     APIRET rc = pipe->Open();
     if (rc == NO_ERROR) {
-      ShowStatus(window, "Pipe opened successfully");
-      ReadLines(list);
+      // A FIFO held open for writing opens at once, whether a writer is there or not.
+      if (pipe->HoldsWriterEnd()) ShowStatus(window, "Pipe opened, waiting for data ...");
+      else ShowStatus(window, "Pipe opened successfully");
+      ReadLines(window, list);
       pipe->Close();  // so that the next open can succeed
       tries = 0;
     } else if (rc == ERROR_PIPE_BUSY) {
@@ -57,12 +63,32 @@ int PipeMonitor::Run() {
   return 1;
 }
 
-void PipeMonitor::ReadLines(HWND list) {
+void PipeMonitor::ReadLines(HWND window, HWND list) {
+  char name[16];
+  LogCharset charset(LogCharsetName(log_num, name, sizeof name));
+  if (!charset.Known()) ShowStatus(window, "Unknown charset %s in orvex.cfg: cp866 is used", name);
+  bool waiting = pipe->HoldsWriterEnd();
   char buffer[kPipeReadSize + 1];
+  // The pieces of one line, put together so that its text is judged and converted whole.
+  std::string line;
+  LogPart part;
   for (;;) {
     ULONG n = pipe->Read(buffer, kPipeReadSize);
-    if (n == 0 || TerminationRequested()) return;
-    buffer[n] = '\0';
-    AppendLogLine(list, buffer);
+    if (n == 0 || TerminationRequested()) {
+      // The data ended inside a line: what came of it is shown all the same.
+      if (!line.empty() && !TerminationRequested())
+        AppendLogText(list, charset.ToUtf8(line), {part.first, true, part.colour});
+      return;
+    }
+    if (waiting) {
+      ShowStatus(window, "Pipe opened successfully");
+      waiting = false;
+    }
+    line.append(buffer, n);
+    part.last = !pipe->LineContinues();
+    if (!part.last && line.size() < kLineHoldSize) continue;
+    part.colour = AppendLogText(list, charset.ToUtf8(line), part);
+    line.clear();
+    part.first = part.last;
   }
 }

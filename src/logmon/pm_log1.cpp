@@ -184,4 +184,5 @@ void ForgetLogSettings() {
   logQuantity = 0;
   quantityNotice[0] = '\0';
   connectText[0] = '\0';
+  ForgetLogLineSettings();
 }

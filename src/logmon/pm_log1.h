@@ -2,6 +2,8 @@
 // Window thread, except AppendLogLine (any thread) and GetLogWindow (any thread).
 #pragma once
 
+#include <string_view>
+
 #include "pm/pm.h"
 
 inline constexpr int kLogTableSize = 20;  // log numbers 1..19; entry 0 stays empty
@@ -33,9 +35,25 @@ void OpenLogWindow(int log_num);
 HWND LoadLogWindow(int log_num);
 MRESULT LogDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
-// Adds one piece of pipe text (at most 256 characters, changed in place) as a line of the list,
-// following the newest line while the last one is selected; a full list is emptied. Any thread.
+// Adds one piece of pipe text (at most 256 characters) as a line of the list, following the
+// newest line while the last one is selected; a full list is emptied. Any thread.
 void AppendLogLine(HWND list, char* text);
+
+// Rows of lines whose mark was "!" (error) or "?" (warning), unless section "log", key
+// "severity colours" is 0.
+inline constexpr LONG kErrorLineColour = CLR_RED;
+inline constexpr LONG kWarningLineColour = CLR_BROWN;
+
+// How a part of a line stands in it, for a reader that hands a very long line in parts.
+struct LogPart {
+  bool first = true;  // the line begins here: its line end, mark and colour are looked at
+  bool last = true;   // the line ends here: its trailing blanks go
+  LONG colour = 0;    // the colour of a part that is not the first (its first part's)
+};
+// Adds a line of UTF-8 text as consecutive rows of at most 256 bytes, cut between characters:
+// the text up to its first line end, without trailing blanks and without a leading mark and
+// its blank, each row in the colour of the mark. Returns that colour. Any thread.
+LONG AppendLogText(HWND list, std::string_view text, const LogPart& part = {});
 
 // The text of the Connection button: section "log", key "connect", written in double quotes.
 const char* ConnectText();
@@ -46,5 +64,6 @@ void FindInLog(HWND window, const char* text);
 // selects the first line holding it. Case is ignored; only a line's first 127 characters count.
 bool SearchLog(HWND window, HWND list, char* text, bool forward);
 
-// Forgets the cached quantity and connect text, as a new run would. For tests.
+// Forgets the cached quantity, connect text and colour setting, as a new run would. For tests.
 void ForgetLogSettings();
+void ForgetLogLineSettings();

@@ -32,6 +32,10 @@ class NPipe {
   bool Pause(ULONG ms);
   // Releases a reader from Read, Wait and Pause, now and from then on.
   void Wake();
+  // After Read: whether more of the line of the piece just read follows.
+  bool LineContinues() const { return client.LineContinues(); }
+  // Open on a FIFO that it holds for writing too: no data means no writer has written yet.
+  bool HoldsWriterEnd() const { return client.HoldsWriterEnd(); }
 
  private:
   std::atomic<int> opened{0};
@@ -55,7 +59,7 @@ class PipeMonitor : public TThread {
   void OnTerminationRequest() override;
 
  private:
-  void ReadLines(HWND list);
+  void ReadLines(HWND window, HWND list);
   int log_num;
   std::shared_ptr<NPipe> pipe;
 };

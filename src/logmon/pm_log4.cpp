@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <exception>
 #include <thread>
 
 #include "config/cfg_section.h"
@@ -13,6 +14,7 @@
 #include "logmon/pm_log1.h"
 #include "pm/start_app.h"
 #include "shell/message_table.h"
+#include "shell/window_helpers.h"
 
 namespace {
 
@@ -26,7 +28,9 @@ constexpr std::size_t kProgramTextMax = 259;
 char analyserRules[kRulesSize];
 // All log lists are list boxes of one class: the procedure each had before its hook.
 PFNWP savedListProc = nullptr;
-std::atomic<int> runningReactions{0};
+// Melodies and program starts count apart, so playing melodies never hold a program back.
+std::atomic<int> runningMelodies{0};
+std::atomic<int> runningPrograms{0};
 
 void LoadAnalyserRules() {
   CfgSection("pipe analyser", "orvex.cfg").GetString(nullptr, analyserRules, sizeof analyserRules, "");
@@ -35,12 +39,17 @@ void LoadAnalyserRules() {
 
 HWND LogList(int log_num) { return WinWindowFromID(GetLogWindow(log_num), kLogListId); }
 
+// The line being inserted, for AnalyseLine to report into the window it goes to.
+HWND insertingInto = NULLHANDLE;
+
 MRESULT AnalyseInsert(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   try {
+    insertingInto = WinQueryWindow(hwnd, QW_PARENT);
     if (const char* text = PVOIDFROMMP<const char>(mp2)) AnalyseLine(text);
   } catch (...) {
     // The line goes into the list whatever became of its test.
   }
+  insertingInto = NULLHANDLE;
   return savedListProc(hwnd, msg, mp1, mp2);
 }
 
@@ -48,25 +57,6 @@ const MessageTable kAnalyserTable[] = {
     {LM_INSERTITEM, AnalyseInsert},
     {0, nullptr},
 };
-
-// Runs one reaction in a thread of its own; false when the limit is reached or no thread
-// could be made.
-bool StartReaction(const char* key) {
-  if (runningReactions.fetch_add(1) >= kMaxReactions) {
-    runningReactions.fetch_sub(1);
-    return false;
-  }
-  try {
-    std::thread([key] {
-      AnalyserAction(key);
-      runningReactions.fetch_sub(1);
-    }).detach();
-  } catch (const std::exception&) {
-    runningReactions.fetch_sub(1);
-    return false;
-  }
-  return true;
-}
 
 bool IsNoteSeparator(char c) { return c == ' ' || c == ','; }
 
@@ -86,6 +76,99 @@ bool ParenthesisedText(const char* argument, std::string* text) {
   const char* close = std::strchr(argument + 1, ')');
   if (close == nullptr) return false;
   text->assign(argument + 1, close);
+  return true;
+}
+
+// Plays the melody; what it had to leave out is said in the window's status line.
+void PlayMelodyFor(HWND window, const char* argument) {
+  std::string name;
+  if (!ParenthesisedText(argument, &name)) return;
+  char notes[kValueSize];
+  CfgSection("melodies", "orvex.cfg").GetString(name.c_str(), notes, sizeof notes, "");
+  const char* next = notes;
+  long frequency = 0;
+  long duration = 0;
+  long played = 0;
+  bool noteCut = false;
+  while (NextNumber(next, &frequency) && NextNumber(next, &duration)) {
+    // 0 ends the melody; so does a negative number, which no tone has.
+    if (frequency <= 0 || duration <= 0) break;
+    if (frequency < kMinToneHz || frequency > kMaxToneHz) {
+      ShowStatus(window, "Melody %s cut: %ld Hz is not between %ld and %ld Hz", name.c_str(), frequency, kMinToneHz,
+                 kMaxToneHz);
+      return;
+    }
+    if (duration > kMaxNoteMs) {
+      duration = kMaxNoteMs;
+      noteCut = true;
+    }
+    if (played + duration > kMaxMelodyMs) {
+      if (played < kMaxMelodyMs) DosBeep(static_cast<ULONG>(frequency), static_cast<ULONG>(kMaxMelodyMs - played));
+      ShowStatus(window, "Melody %s cut after %ld s", name.c_str(), kMaxMelodyMs / 1000);
+      return;
+    }
+    DosBeep(static_cast<ULONG>(frequency), static_cast<ULONG>(duration));
+    played += duration;
+  }
+  if (noteCut) ShowStatus(window, "Melody %s cut: notes play at most %ld s", name.c_str(), kMaxNoteMs / 1000);
+}
+
+void StartProgramFor(HWND window, const char* argument) {
+  std::string text;
+  if (!ParenthesisedText(argument, &text)) return;
+  std::size_t blank = text.find(' ');
+  std::string program = text.substr(0, blank);
+  std::string parameters = blank == std::string::npos ? "" : text.substr(blank + 1);
+  program.resize(std::min(program.size(), kProgramTextMax));
+  parameters.resize(std::min(parameters.size(), kProgramTextMax));
+  int rc = PmStartProgram(program, parameters, PmCurrentEnvironment());
+  if (rc < 0) ShowStatus(window, "Can't start %s: %s", program.c_str(), std::strerror(-rc));
+}
+
+enum class ReactionKind { kNone, kMelody, kProgram };
+
+ReactionKind KindOf(const char* value) {
+  // Only the words and the melody name ignore case: a program's path and parameters keep it.
+  if (StartsWithWord(value, "melody")) return ReactionKind::kMelody;
+  if (StartsWithWord(value, "exec")) return ReactionKind::kProgram;
+  return ReactionKind::kNone;
+}
+
+void RunReaction(HWND window, ReactionKind kind, const char* value) {
+  if (kind == ReactionKind::kMelody) PlayMelodyFor(window, std::strchr(value, '('));
+  else if (kind == ReactionKind::kProgram) StartProgramFor(window, std::strchr(value, '('));
+}
+
+// Runs the reaction of a pattern in a thread of its own; false when it has none, when its kind
+// has reached its limit or when no thread could be made (both said in the window's status line).
+bool StartReaction(const char* key, HWND window) {
+  char value[kValueSize];
+  CfgSection("pipe analyser", "orvex.cfg").GetString(key, value, sizeof value, "");
+  ReactionKind kind = KindOf(value);
+  if (kind == ReactionKind::kNone) return false;
+  std::atomic<int>& running = kind == ReactionKind::kMelody ? runningMelodies : runningPrograms;
+  if (running.fetch_add(1) >= kMaxReactions) {
+    running.fetch_sub(1);
+    ShowStatus(window, "Reaction to \"%s\" dropped: %d %s", key, kMaxReactions,
+               kind == ReactionKind::kMelody ? "melodies are playing" : "programs are starting");
+    return false;
+  }
+  try {
+    std::thread([window, kind, &running, reaction = std::string(value)] {
+      try {
+        RunReaction(window, kind, reaction.c_str());
+      } catch (const std::exception& e) {
+        ShowStatus(window, "Reaction failed: %s", e.what());
+      } catch (...) {
+        ShowStatus(window, "Reaction failed");
+      }
+      running.fetch_sub(1);
+    }).detach();
+  } catch (const std::exception& e) {
+    running.fetch_sub(1);
+    ShowStatus(window, "Reaction to \"%s\" dropped: %s", key, e.what());
+    return false;
+  }
   return true;
 }
 
@@ -113,7 +196,7 @@ int AnalyseLine(const char* text) {
   LowerInPlace(line);
   for (const char* key = analyserRules; *key != '\0'; key += std::strlen(key) + 1) {
     // The first pattern found wins: one line starts at most one reaction.
-    if (std::strstr(line, key) != nullptr) return StartReaction(key) ? 1 : 0;
+    if (std::strstr(line, key) != nullptr) return StartReaction(key, insertingInto) ? 1 : 0;
   }
   return 0;
 }
@@ -121,37 +204,13 @@ int AnalyseLine(const char* text) {
 void AnalyserAction(const char* key) {
   char value[kValueSize];
   CfgSection("pipe analyser", "orvex.cfg").GetString(key, value, sizeof value, "");
-  // Only the words and the melody name ignore case: a program's path and parameters keep it.
-  if (StartsWithWord(value, "melody")) PlayMelody(std::strchr(value, '('));
-  else if (StartsWithWord(value, "exec")) StartProgram(std::strchr(value, '('));
+  RunReaction(NULLHANDLE, KindOf(value), value);
 }
 
-void PlayMelody(const char* argument) {
-  std::string name;
-  if (!ParenthesisedText(argument, &name)) return;
-  char notes[kValueSize];
-  CfgSection("melodies", "orvex.cfg").GetString(name.c_str(), notes, sizeof notes, "");
-  const char* next = notes;
-  long frequency = 0;
-  long duration = 0;
-  while (NextNumber(next, &frequency) && NextNumber(next, &duration)) {
-    // 0 ends the melody; so does a negative number, which no tone has.
-    if (frequency <= 0 || duration <= 0) return;
-    DosBeep(static_cast<ULONG>(frequency), static_cast<ULONG>(duration));
-  }
-}
+void PlayMelody(const char* argument) { PlayMelodyFor(NULLHANDLE, argument); }
 
-void StartProgram(const char* argument) {
-  std::string text;
-  if (!ParenthesisedText(argument, &text)) return;
-  std::size_t blank = text.find(' ');
-  std::string program = text.substr(0, blank);
-  std::string parameters = blank == std::string::npos ? "" : text.substr(blank + 1);
-  program.resize(std::min(program.size(), kProgramTextMax));
-  parameters.resize(std::min(parameters.size(), kProgramTextMax));
-  PmStartProgram(program, parameters, PmCurrentEnvironment());
-}
+void StartProgram(const char* argument) { StartProgramFor(NULLHANDLE, argument); }
 
-int RunningReactions() { return runningReactions.load(); }
+int RunningReactions() { return runningMelodies.load() + runningPrograms.load(); }
 
 void ForgetAnalyserRules() { analyserRules[0] = '\0'; }

@@ -1,11 +1,20 @@
 // The pipe analyser: each line entering a log list is tested against the patterns of section
 // "pipe analyser"; a match plays a melody of section "melodies" or starts a program, each in a
-// short-lived thread of its own. At most kMaxReactions run at once.
+// short-lived thread of its own. At most kMaxReactions melodies play at once, and apart from
+// them at most kMaxReactions programs are being started. A reaction dropped at the limit, a
+// program that cannot be started and a melody that was cut are said in the status line of the
+// log window whose line started them.
 #pragma once
 
 #include "pm/pm.h"
 
 inline constexpr int kMaxReactions = 16;
+// A melody's notes: tones from 20 Hz to 20 kHz (another ends the melody), each at most 10 s
+// (a longer one is cut to 10 s), the whole melody at most 60 s (cut there).
+inline constexpr long kMinToneHz = 20;
+inline constexpr long kMaxToneHz = 20000;
+inline constexpr long kMaxNoteMs = 10000;
+inline constexpr long kMaxMelodyMs = 60000;
 
 // Window thread.
 void InstallAnalyser(int log_num);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -196,6 +197,119 @@ TEST_F(AnalyserExecTest, AnExecWithoutClosingParenthesisStartsNothing) {
   Feed("[pipe analyser]\ncall=exec(" + program + " one\n", {"+ call"});
   Feed("[pipe analyser]\ncall=exec " + program + "\n", {"+ call"});
   EXPECT_FALSE(std::filesystem::exists(dir / "Bin/argv.txt"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AnalyserTest, AbsurdMelodiesAreCutAndSaidSo) {
+  struct Row {
+    const char* probe;
+    std::string notes;
+    Tones expected;
+    std::string status;  // "" for none
+  };
+  const std::string tenSeconds = "440 10000 ";
+  const std::vector<Row> rows = {
+      {"a billion hertz", "1000000000 100 440 100", {}, "Melody m cut: 1000000000 Hz is not between 20 and 20000 Hz"},
+      {"below hearing, after a good note", "440 100 10 100", {{440, 100}},
+       "Melody m cut: 10 Hz is not between 20 and 20000 Hz"},
+      {"the limits themselves", "20 100 20000 100", {{20, 100}, {20000, 100}}, ""},
+      {"a note of four billion ms", "440 4000000000", {{440, 10000}}, "Melody m cut: notes play at most 10 s"},
+      {"a number beyond any integer", "440 99999999999999999999999", {{440, 10000}},
+       "Melody m cut: notes play at most 10 s"},
+      {"seven notes of ten seconds", tenSeconds + tenSeconds + tenSeconds + tenSeconds + tenSeconds + tenSeconds +
+                                         tenSeconds,
+       Tones(6, {440, 10000}), "Melody m cut after 60 s"},
+      {"the last note shortened to the 60 s", "440 9000 440 9000 440 9000 440 9000 440 9000 440 9000 440 9000",
+       Tones{{440, 9000}, {440, 9000}, {440, 9000}, {440, 9000}, {440, 9000}, {440, 9000}, {440, 6000}},
+       "Melody m cut after 60 s"},
+      {"a negative frequency ends it quietly", "-5 100 440 100", {}, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.probe);
+    tones.clear();
+    StatusRecorder recorder;
+    Feed("[pipe analyser]\ncall=melody(m)\n[melodies]\nm=" + row.notes + "\n", {"+ call"});
+    EXPECT_EQ(Played(), row.expected);
+    if (row.status.empty()) EXPECT_EQ(recorder.CountStartingWith("Melody"), 0);
+    else EXPECT_EQ(recorder.CountOf(row.status), 1);
+  }
+}
+
+TEST_F(AnalyserTest, AnExceptionInAReactionEndsOnlyThatReaction) {
+  PmSetToneSink([](ULONG, ULONG) { throw std::runtime_error("no sound device"); });
+  StatusRecorder recorder;
+  WriteConfig("[pipe analyser]\ncall=melody(m)\n[melodies]\nm=440 100\n");
+  HWND window = Open(1);
+  Append(List(window), "+ call one");
+  ASSERT_TRUE(PumpUntil([] { return RunningReactions() == 0; }));
+  EXPECT_EQ(recorder.CountOf("Reaction failed: no sound device"), 1);
+  Append(List(window), "+ call two");
+  ASSERT_TRUE(PumpUntil([] { return RunningReactions() == 0; }));
+  EXPECT_EQ(recorder.CountOf("Reaction failed: no sound device"), 2);
+  EXPECT_EQ(Count(List(window)), 2);
+}
+
+TEST_F(AnalyserExecTest, MelodiesHoldingEverySlotNeverHoldBackAProgram) {
+  std::mutex gate;
+  std::condition_variable released;
+  bool release = false;
+  PmSetToneSink([&](ULONG, ULONG) {
+    std::unique_lock lock(gate);
+    released.wait(lock, [&] { return release; });
+  });
+  StatusRecorder recorder;
+  WriteConfig("[pipe analyser]\ncall=melody(long)\nfailed=exec(" + program + " started)\n[melodies]\nlong=440 10000\n");
+  HWND window = Open(1);
+  for (int i = 0; i <= kMaxReactions; ++i) Append(List(window), "+ call " + std::to_string(i));
+  EXPECT_EQ(RunningReactions(), kMaxReactions);
+  EXPECT_EQ(recorder.CountOf("Reaction to \"call\" dropped: 16 melodies are playing"), 1);
+
+  // Every melody is still playing when the line that starts a program comes.
+  Append(List(window), "? connection to 2:5020/3@fidonet failed");
+  EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(dir / "Bin/argv.txt"); }));
+  EXPECT_EQ(RecordedArguments(), (std::vector<std::string>{"1", "started"}));
+  {
+    std::lock_guard lock(gate);
+    release = true;
+  }
+  released.notify_all();
+  EXPECT_TRUE(PumpUntil([] { return RunningReactions() == 0; }));
+}
+
+TEST_F(AnalyserExecTest, AProgramThatCannotStartIsSaidWithTheSystemsReason) {
+  struct Row {
+    const char* probe;
+    std::string program;
+    std::string status;
+  };
+  std::filesystem::path plain = dir.Write("Bin/NotExecutable", "just text\n");
+  const std::vector<Row> rows = {
+      {"no such program", (dir / "Bin/Missing").string(),
+       "Can't start " + (dir / "Bin/Missing").string() + ": No such file or directory"},
+      {"not executable", plain.string(), "Can't start " + plain.string() + ": Permission denied"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.probe);
+    StatusRecorder recorder;
+    Feed("[pipe analyser]\ncall=exec(" + row.program + " x)\n", {"+ call"});
+    EXPECT_EQ(recorder.CountOf(row.status), 1);
+  }
+}
+
+// The layer's own tone code, not its seam: without a sound server a tone still takes its time
+// and returns; a tone of an absurd frequency is no error either.
+TEST(Tone, TheRealToneCodeReturnsWhenTheToneIsDone) {
+  PmSetToneSink(nullptr);
+  const char* server = std::getenv("PULSE_SERVER");
+  std::string saved = server != nullptr ? server : "";
+  setenv("PULSE_SERVER", "unix:/nonexistent/orvex-test-pulse", 1);
+  EXPECT_EQ(DosBeep(440, 20), NO_ERROR);
+  EXPECT_EQ(DosBeep(4000000000u, 20), NO_ERROR);
+  if (server != nullptr) setenv("PULSE_SERVER", saved.c_str(), 1);
+  else unsetenv("PULSE_SERVER");
 }
 
 }  // namespace

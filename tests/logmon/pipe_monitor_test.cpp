@@ -1,5 +1,6 @@
 // The reader of a log window on every transport: lines in order and none lost, the status texts
 // and pacing of its retries, reopening, rotation, and a close that never waits for it.
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 namespace {
 
 constexpr const char* kOpened = "Pipe opened successfully";
+constexpr const char* kWaitingForData = "Pipe opened, waiting for data ...";
 constexpr const char* kBusy = "Pipe is busy. Waiting 10 sec ...";
 constexpr const char* kStopping = "Waiting for pipe monitor to terminate ...";
 constexpr int kShortPaceMs = 20;
@@ -105,7 +107,9 @@ TEST_F(PipeMonitorTest, EveryTransportDeliversEveryLineInOrder) {
     SCOPED_TRACE(TransportName(transport));
     std::unique_ptr<Feed> feed = MakeFeed(transport, dir);
     HWND window = OpenOn(feed->Name());
-    ASSERT_TRUE(WaitForStatus(window, kOpened)) << WindowText(Status(window));
+    // A FIFO is open at once, with or without a writer.
+    bool fifo = transport == Transport::kFifo || transport == Transport::kOldStyleFifo;
+    ASSERT_TRUE(WaitForStatus(window, fifo ? kWaitingForData : kOpened)) << WindowText(Status(window));
     {
       // Writes that cut lines anywhere, as fast as the reader takes them.
       Worker writer([&] {
@@ -207,19 +211,44 @@ TEST_F(PipeMonitorTest, AWriterThatEndsItsSideIsReadAgainWhenItComesBack) {
   EXPECT_EQ(Lines(List(window)), (std::vector<std::string>{"one", "two"}));
 }
 
-TEST_F(PipeMonitorTest, AFifoWhoseWriterEndsIsOpenedAgainAtOnce) {
+TEST_F(PipeMonitorTest, AFifoWaitsForDataAndStaysOpenWhileWritersComeAndGo) {
   StatusRecorder recorder;
   auto feed = MakeFeed(Transport::kFifo, dir);
   HWND window = OpenOn(feed->Name());
-  ASSERT_TRUE(WaitForStatus(window, kOpened));
+  ASSERT_TRUE(WaitForStatus(window, kWaitingForData));
   feed->Connect();
   feed->Send("+ one\n");
   feed->End();
-  ASSERT_TRUE(PumpUntil([&] { return recorder.CountOf(kOpened) == 2; }));
+  ASSERT_TRUE(WaitForStatus(window, kOpened));
+  // No writer now: the reader holds the FIFO, so a writer's open finds it at once, as binkd's
+  // open for its next line would.
   feed->Connect();
   feed->Send("+ two\n");
   ASSERT_TRUE(WaitForCount(List(window), 2));
   EXPECT_EQ(Lines(List(window)), (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(recorder.CountOf(kWaitingForData), 1);  // opened once, never again
+  EXPECT_EQ(recorder.CountOf(kOpened), 1);
+}
+
+TEST_F(PipeMonitorTest, AWriterThatOpensTheFifoForEveryLineLosesNone) {
+  auto feed = MakeFeed(Transport::kFifo, dir);
+  const std::string path = PmPipePath(feed->Name().c_str());
+  HWND window = OpenOn(feed->Name());
+  ASSERT_TRUE(WaitForStatus(window, kWaitingForData));
+  constexpr int kLines = 10000;
+  std::vector<std::string> expected;
+  for (int i = 0; i < kLines; ++i) expected.push_back(ShownLine(i));
+  Worker writer([&] {
+    for (int i = 0; i < kLines; ++i) {
+      int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd < 0) return;
+      std::string line = BinkdLine(i);
+      if (write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return;
+      close(fd);
+    }
+  });
+  EXPECT_TRUE(PumpUntil([&] { return Selection(List(window)) == kLines - 1; }, 60000));
+  EXPECT_EQ(Lines(List(window)), expected);
 }
 
 TEST_F(PipeMonitorTest, AFollowedFileIsFollowedThroughRotationAndTruncation) {
@@ -249,7 +278,7 @@ TEST_F(PipeMonitorTest, ClosingNeverWaitsForABlockedReader) {
     std::string waitingText;  // "" for a missing pipe
   };
   const std::vector<Row> rows = {
-      {"blocked in a read of a FIFO", Transport::kFifo, kOpened},
+      {"blocked in a read of a FIFO", Transport::kFifo, kWaitingForData},
       {"blocked in a read of a socket", Transport::kSocket, kOpened},
       {"blocked in a read of a followed file", Transport::kFile, kOpened},
       {"waiting for a busy pipe", Transport::kSocket, kBusy},
@@ -263,7 +292,7 @@ TEST_F(PipeMonitorTest, ClosingNeverWaitsForABlockedReader) {
     if (row.waitingText == kBusy) {
       name = (dir / "Busy.sock").string();
       busy = std::make_unique<BusySocket>(name);
-    } else if (row.waitingText == kOpened) {
+    } else if (row.waitingText == kOpened || row.waitingText == kWaitingForData) {
       feed = MakeFeed(row.transport, dir);
       name = feed->Name();
     }

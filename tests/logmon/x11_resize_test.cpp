@@ -1,5 +1,6 @@
-// The minimum size of a log window under a real X server and window manager (Xvfb, openbox):
-// the user's resize through the window manager cannot make it smaller than 313 x 208.
+// Log windows under a real X server and window manager (Xvfb, openbox): the user's resize
+// through the window manager cannot make a window smaller than 313 x 208, and the newest line
+// stays in view however fast lines come and after a minimise.
 // The test starts its own display and runs itself again as the program under it.
 #include <fcntl.h>
 #include <signal.h>
@@ -15,6 +16,8 @@
 
 #include "log_fixture.h"
 #include "logmon/pm_log1.h"
+#include "pipe/feeds.h"
+#include "pm/testing.h"
 
 namespace {
 
@@ -117,6 +120,62 @@ TEST_F(LogWindowX11Program, AResizeThroughTheWindowManagerStopsAtTheMinimum) {
   EXPECT_EQ(Pos(window).cy, kLogMinHeight);
   EXPECT_EQ(Pos(List(window)).cx, list.cx - (500 - kLogMinWidth));
   EXPECT_EQ(Pos(List(window)).cy, list.cy - (400 - kLogMinHeight));
+}
+
+}  // namespace
+
+namespace {
+
+std::string NumberedLog(int i) { return "+ 16 Dec 15:27:13 [12777] line " + std::to_string(i) + "\n"; }
+
+// Whether the newest row is among the rows the list's viewport shows.
+::testing::AssertionResult NewestInView(HWND list) {
+  int first = -1;
+  int last = -1;
+  if (!PmListVisibleRows(list, &first, &last)) return ::testing::AssertionFailure() << "no list";
+  int newest = Count(list) - 1;
+  if (Selection(list) != newest)
+    return ::testing::AssertionFailure() << "selection " << Selection(list) << " of " << newest;
+  if (newest < first || newest > last)
+    return ::testing::AssertionFailure() << "rows " << first << ".." << last << " shown, newest " << newest;
+  return ::testing::AssertionSuccess();
+}
+
+TEST_F(LogWindowX11Program, TheNewestLineStaysInViewThroughBurstsPausesAndMinimising) {
+  if (std::getenv(kChildVariable) == nullptr) GTEST_SKIP() << "runs under the display of the test above";
+  auto feed = MakeFeed(Transport::kFile, dir);
+  WriteConfig("[log]\npipe1=" + feed->Name() + "\n");
+  HWND window = Open(1);
+  WinSetWindowPos(window, NULLHANDLE, 100, 100, 500, 400, SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ACTIVATE);
+  ASSERT_TRUE(PumpUntil([&] { return WindowText(Status(window)) == "Pipe opened successfully"; }));
+  HWND list = List(window);
+  int sent = 0;
+  auto send = [&](int lines) {
+    std::string text;
+    for (int i = 0; i < lines; ++i) text += NumberedLog(sent++);
+    feed->Send(text);
+  };
+  // Bursts of growing size, each followed by a pause, then single lines after pauses.
+  for (int burst : {50, 300, 700, 1200, 1, 1, 900, 1, 5}) {
+    SCOPED_TRACE("burst of " + std::to_string(burst) + " up to line " + std::to_string(sent + burst));
+    send(burst);
+    ASSERT_TRUE(PumpUntil([&] { return Count(list) == sent && Selection(list) == sent - 1; }, 60000));
+    EXPECT_TRUE(NewestInView(list));
+    PumpUntil([] { return false; }, 150);  // a pause before the next lines
+    EXPECT_TRUE(NewestInView(list));
+  }
+  // Lines that come while the window is minimised are in view when it is restored.
+  WinSetWindowPos(window, NULLHANDLE, 0, 0, 0, 0, SWP_MINIMIZE);
+  ASSERT_TRUE(PumpUntil([&] { return IsMinimised(window); }));
+  send(1000);
+  ASSERT_TRUE(PumpUntil([&] { return Count(list) == sent && Selection(list) == sent - 1; }, 60000));
+  send(1);
+  ASSERT_TRUE(PumpUntil([&] { return Count(list) == sent && Selection(list) == sent - 1; }, 60000));
+  WinSetWindowPos(window, NULLHANDLE, 0, 0, 0, 0, SWP_RESTORE);
+  ASSERT_TRUE(PumpUntil([&] { return !IsMinimised(window); }));
+  PumpUntil([] { return false; }, 300);  // whatever the window manager sends on a restore
+  EXPECT_TRUE(NewestInView(list));
+  EXPECT_GT(sent, 4000);
 }
 
 }  // namespace

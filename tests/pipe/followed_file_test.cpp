@@ -2,14 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <string>
 
 #include "feeds.h"
+#include "followed_file.h"
 #include "pm/pipe.h"
 
 using namespace std::chrono_literals;
@@ -153,6 +156,70 @@ TEST_F(FollowedLog, FileThatAppearsAfterAFailedOpenIsReadFromItsStart) {
   ASSERT_EQ(client_.Open(log_.c_str()), 0);
   Watchdog watchdog(client_, 20s);
   EXPECT_EQ(ReadPiece(client_), "first line of a new log\n");
+}
+
+// logrotate's copytruncate: the log is copied, then emptied, and binkd's next lines make it
+// longer than what was read before the reader looks again. The size alone cannot tell.
+TEST_F(FollowedLog, ATruncatedLogThatGrewPastTheOldOffsetIsReadFromItsStart) {
+  struct Row {
+    const char* probe;
+    bool reopen;  // the client was closed meanwhile (its window closed and opened again)
+    std::string after;
+  };
+  const std::string longer = "+ 17 Dec 00:00:01 [777] a line longer than everything read before it\n";
+  const std::vector<Row> rows = {
+      {"while reading", false, longer},
+      {"while closed", true, longer},
+      {"grown to the very same size", false, "+ 17 Dec 00:00:01 [7] uno!\n+ 17 Dec 00:00:02 [7] dos!\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.probe);
+    Truncate();
+    PipeClient client;
+    ASSERT_EQ(client.Open(log_.c_str()), 0);
+    Watchdog watchdog(client, 20s);
+    const std::string before = "+ 16 Dec 23:59:58 [12] one\n+ 16 Dec 23:59:59 [12] two\n";
+    ASSERT_GE(row.after.size(), before.size());
+    Append(before);
+    EXPECT_EQ(ReadPiece(client), "+ 16 Dec 23:59:58 [12] one\n");
+    EXPECT_EQ(ReadPiece(client), "+ 16 Dec 23:59:59 [12] two\n");
+    if (row.reopen) client.Close();
+    Truncate();
+    Append(row.after);
+    if (row.reopen) ASSERT_EQ(client.Open(log_.c_str()), 0);
+    std::string got;
+    while (got.size() < row.after.size()) {
+      std::string piece = ReadPiece(client);
+      if (piece.starts_with("<rc=")) break;
+      got += piece;
+    }
+    EXPECT_EQ(got, row.after);
+    EXPECT_FALSE(watchdog.Fired());
+  }
+}
+
+// A log reached through a symbolic link in another directory: its growth wakes the reader
+// (inotify on the directory the link leads to), not only the poll that stands behind it.
+TEST_F(FollowedLog, GrowthBehindASymbolicLinkWakesTheReader) {
+  std::filesystem::create_directories(dir_ / "var/log/binkd");
+  const std::string target = (dir_ / "var/log/binkd/binkd.log").string();
+  { std::ofstream(target) << "old\n"; }
+  const std::string link = (dir_ / "links/binkd.log").string();
+  std::filesystem::create_directories(dir_ / "links");
+  std::filesystem::create_symlink(target, link);
+  FollowedFile file;
+  ASSERT_EQ(file.Open(link), 0);
+  ASSERT_GE(file.WatchFd(), 0);
+  char buffer[64];
+  EXPECT_EQ(file.Read(buffer, sizeof buffer), 0);
+  int fd = open(target.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "new\n", 4), 4);
+  close(fd);
+  pollfd watch{file.WatchFd(), POLLIN, 0};
+  EXPECT_EQ(poll(&watch, 1, 5000), 1) << "no inotify event for the link's target";
+  EXPECT_EQ(file.Read(buffer, sizeof buffer), 4);
+  EXPECT_EQ(std::string(buffer, 4), "new\n");
 }
 
 TEST_F(FollowedLog, PauseAndWakeWithoutAFeed) {

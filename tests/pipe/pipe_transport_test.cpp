@@ -1,6 +1,8 @@
 // What every transport must do: one line per read, in order, nothing lost, and a reader that
 // can be released at once.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <future>
@@ -34,6 +36,19 @@ class PipeTransport : public testing::TestWithParam<Transport> {
 
 std::string NumberedLine(int i) { return "+ 16 Dec 15:27:13 [12777] line " + std::to_string(i) + "\n"; }
 
+// Reads count lines and expects them to be the numbered lines 0, 1, ... in order.
+void ExpectNumberedLines(PipeClient& client, int count) {
+  int wrong = 0;
+  int read = 0;
+  for (; read < count; ++read) {
+    std::string piece = ReadPiece(client);
+    if (piece.starts_with("<rc=")) break;
+    if (piece != NumberedLine(read) && wrong++ == 0) ADD_FAILURE() << "line " << read << ": " << piece;
+  }
+  EXPECT_EQ(read, count);
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST_P(PipeTransport, DeliversTenThousandLinesInOrder) {
   OpenFeed();
   constexpr int kLines = 10000;
@@ -51,15 +66,7 @@ TEST_P(PipeTransport, DeliversTenThousandLinesInOrder) {
     }
   });
   Watchdog watchdog(client_, 60s);
-  int wrong = 0;
-  int read = 0;
-  for (; read < kLines; ++read) {
-    std::string piece = ReadPiece(client_);
-    if (piece.starts_with("<rc=")) break;
-    if (piece != NumberedLine(read) && wrong++ == 0) ADD_FAILURE() << "line " << read << ": " << piece;
-  }
-  EXPECT_EQ(read, kLines);
-  EXPECT_EQ(wrong, 0);
+  ExpectNumberedLines(client_, kLines);
   EXPECT_FALSE(watchdog.Fired());
   client_.Close();
 }
@@ -164,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(All, PipeTransport,
                                          Transport::kOldStyleFifo, Transport::kOldStyleSocket),
                          [](const testing::TestParamInfo<Transport>& row) { return TransportName(row.param); });
 
-// Stream transports end when the writer closes its side.
+// A socket ends when the writer closes its side.
 class StreamTransport : public PipeTransport {};
 
 TEST_P(StreamTransport, WriterEndingGivesTheRestThenZero) {
@@ -204,9 +211,82 @@ TEST_P(StreamTransport, ReopenAfterTheEndReadsTheNextWriter) {
   EXPECT_EQ(ReadPiece(client_), "second\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(All, StreamTransport,
-                         testing::Values(Transport::kFifo, Transport::kSocket, Transport::kOldStyleFifo,
-                                         Transport::kOldStyleSocket),
+INSTANTIATE_TEST_SUITE_P(All, StreamTransport, testing::Values(Transport::kSocket, Transport::kOldStyleSocket),
                          [](const testing::TestParamInfo<Transport>& row) { return TransportName(row.param); });
+
+// A FIFO is held open for writing by the client too: writers come and go without an end.
+class FifoTransport : public PipeTransport {};
+
+TEST_P(FifoTransport, AWriterPerLineLosesNothing) {
+  OpenFeed();
+  const std::string path = PmPipePath(feed_->Name().c_str());
+  feed_->End();
+  constexpr int kLines = 10000;
+  Worker writer([&] {
+    // As binkd writes its log: open, one line, close, for every line. A blocking open would
+    // hang here if the client did not hold the FIFO.
+    for (int i = 0; i < kLines; ++i) {
+      int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd < 0) return;
+      std::string line = NumberedLine(i);
+      if (write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) ADD_FAILURE() << "write " << i;
+      close(fd);
+    }
+  });
+  Watchdog watchdog(client_, 60s);
+  ExpectNumberedLines(client_, kLines);
+  EXPECT_FALSE(watchdog.Fired());
+  EXPECT_TRUE(client_.HoldsWriterEnd());
+}
+
+TEST_P(FifoTransport, AnUnfinishedLineWaitsForTheNextWriter) {
+  OpenFeed();
+  Watchdog watchdog(client_, 20s);
+  feed_->Send("last\nunfin");
+  feed_->End();
+  EXPECT_EQ(ReadPiece(client_), "last\n");
+  feed_->Connect();
+  feed_->Send("ished\n");
+  EXPECT_EQ(ReadPiece(client_), "unfinished\n");
+  EXPECT_FALSE(watchdog.Fired());
+}
+
+INSTANTIATE_TEST_SUITE_P(All, FifoTransport, testing::Values(Transport::kFifo, Transport::kOldStyleFifo),
+                         [](const testing::TestParamInfo<Transport>& row) { return TransportName(row.param); });
+
+// Pieces of long lines: cut between UTF-8 characters, and told apart from line ends.
+TEST_P(PipeTransport, LongLinesAreCutBetweenCharactersAndSayWhetherTheyGoOn) {
+  struct Row {
+    const char* probe;
+    std::string line;  // sent with a line feed
+    std::vector<std::string> pieces;
+  };
+  const std::string cyrillic = "\xD0\xB6";  // "ж", two bytes
+  const std::string euro = "\xE2\x82\xAC";  // three bytes
+  const std::vector<Row> rows = {
+      {"exactly a piece", std::string(256, 'a'), {std::string(256, 'a')}},
+      {"one byte more", std::string(257, 'a'), {std::string(256, 'a'), "a"}},
+      {"two-byte letter across the cut", std::string(255, 'a') + cyrillic + "b",
+       {std::string(255, 'a'), cyrillic + "b"}},
+      {"three-byte sign across the cut", std::string(254, 'a') + euro + "c", {std::string(254, 'a'), euro + "c"}},
+      {"single-byte code page bytes are cut at the piece size", std::string(255, 'a') + "\xA6\xA0z",
+       {std::string(255, 'a') + "\xA6", "\xA0z"}},
+  };
+  OpenFeed();
+  Watchdog watchdog(client_, 20s);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.probe);
+    feed_->Send(row.line + "\n");
+    for (std::size_t i = 0; i < row.pieces.size(); ++i) {
+      std::string piece = ReadPiece(client_);
+      bool last = i + 1 == row.pieces.size();
+      // The last piece carries the line feed unless the piece before took the whole piece size.
+      if (last && piece.ends_with('\n')) piece.pop_back();
+      EXPECT_EQ(piece, row.pieces[i]) << "piece " << i;
+      EXPECT_EQ(client_.LineContinues(), !last) << "piece " << i;
+    }
+  }
+  EXPECT_FALSE(watchdog.Fired());
+}
 
 }  // namespace

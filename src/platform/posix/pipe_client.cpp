@@ -30,6 +30,11 @@ class PipeClient::Impl {
   bool IsOpen() const;
   int Wait(unsigned ms);
   bool Pause(unsigned ms);
+  bool LineContinues() const { return splitter_.LineContinues(); }
+  bool HoldsWriterEnd() const {
+    std::lock_guard lock(mutex_);
+    return kind_ == Kind::kStream && heldOpen_;
+  }
   void Wake() { wake_.Signal(); }
   void ResetWake() { wake_.Clear(); }
   bool Woken() const { return wake_.Signalled(); }
@@ -61,7 +66,7 @@ class PipeClient::Impl {
   };
 
   int OpenPath(const std::string& path);
-  void SetOpen(Kind kind, UniqueFd stream = UniqueFd());
+  void SetOpen(Kind kind, UniqueFd stream = UniqueFd(), bool heldOpen = false);
   int ReadStream(char* buffer, int max);
   int ReadFollowed(char* buffer, int max);
   void CloseNow();
@@ -73,6 +78,7 @@ class PipeClient::Impl {
   WakeEvent interrupt_;  // set by a Close from another thread until the call ends
   Kind kind_ = Kind::kClosed;
   UniqueFd stream_;
+  bool heldOpen_ = false;  // a FIFO opened for writing too, so it never reaches its end
   bool atEnd_ = false;
   FollowedFile followed_;
   LineSplitter splitter_;
@@ -116,18 +122,23 @@ int PipeClient::Impl::OpenPath(const std::string& path) {
   if (S_ISSOCK(status.st_mode)) {
     if (int rc = ConnectUnixSocket(path, &fd)) return rc;
   } else {
-    // A FIFO opened without blocking does not wait for a writer; poll waits for its data.
-    fd.Reset(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    // A FIFO is opened for writing as well: a writer that opens and closes it for each line
+    // then never meets a FIFO without a reader (its open would block) nor one without a writer
+    // (the reader would see its end between two lines). Without blocking, poll waits for data.
+    fd.Reset(open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!fd.Valid()) return errno;
+    SetOpen(Kind::kStream, std::move(fd), true);
+    return 0;
   }
   SetOpen(Kind::kStream, std::move(fd));
   return 0;
 }
 
-void PipeClient::Impl::SetOpen(Kind kind, UniqueFd stream) {
+void PipeClient::Impl::SetOpen(Kind kind, UniqueFd stream, bool heldOpen) {
   std::lock_guard lock(mutex_);
   kind_ = kind;
   stream_ = std::move(stream);
+  heldOpen_ = heldOpen;
   atEnd_ = false;
   splitter_.Clear();
 }
@@ -203,6 +214,7 @@ void PipeClient::Impl::CloseNow() {
   if (kind_ == Kind::kFollowed) followed_.Close(splitter_.Pending());
   kind_ = Kind::kClosed;
   stream_.Reset();
+  heldOpen_ = false;
   atEnd_ = false;
   splitter_.Clear();
 }
@@ -251,5 +263,7 @@ bool PipeClient::IsOpen() const { return impl_->IsOpen(); }
 int PipeClient::Wait(unsigned ms) { return impl_->Wait(ms); }
 bool PipeClient::Pause(unsigned ms) { return impl_->Pause(ms); }
 void PipeClient::Wake() { impl_->Wake(); }
+bool PipeClient::LineContinues() const { return impl_->LineContinues(); }
+bool PipeClient::HoldsWriterEnd() const { return impl_->HoldsWriterEnd(); }
 void PipeClient::ResetWake() { impl_->ResetWake(); }
 bool PipeClient::Woken() const { return impl_->Woken(); }

@@ -119,7 +119,12 @@ MRESULT ListMessage(Window* w, QListWidget* list, ULONG msg, MPARAM mp1, MPARAM 
       SHORT at = static_cast<SHORT>(SHORT1FROMMP(mp1));
       int row = (at < 0 || at > count) ? count : at;
       list->insertItem(row, FromLatin1(PVOIDFROMMP<const char>(mp2)));
-      if (listBox) listBox->RowInserted();
+      if (auto colour = static_cast<SHORT>(SHORT2FROMMP(mp1)); colour != 0)
+        list->item(row)->setForeground(ColourOf(w, colour, list->palette().color(QPalette::Base)));
+      if (listBox) {
+        listBox->NoteRowText(list->item(row)->text());
+        listBox->RowInserted();
+      }
       return row;
     }
     case LM_DELETEITEM: {
@@ -137,14 +142,18 @@ MRESULT ListMessage(Window* w, QListWidget* list, ULONG msg, MPARAM mp1, MPARAM 
       delete removed;
       return list->count();
     }
-    case LM_DELETEALL: list->clear(); return TRUE;
+    case LM_DELETEALL:
+      list->clear();
+      if (listBox) listBox->MeasureRows();
+      return TRUE;
     case LM_SELECTITEM: {
       int row = static_cast<SHORT>(SHORT1FROMMP(mp1));
       if (row < 0 || row >= count) return FALSE;
       if (listBox) listBox->settingSelection = true;
       if (SHORT1FROMMP(mp2)) {
         list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
-        list->scrollToItem(list->item(row));
+        if (listBox) listBox->ShowCurrentRow();
+        else list->scrollToItem(list->item(row));
       } else {
         list->item(row)->setSelected(false);
       }
@@ -166,6 +175,7 @@ MRESULT ListMessage(Window* w, QListWidget* list, ULONG msg, MPARAM mp1, MPARAM 
       int row = static_cast<SHORT>(SHORT1FROMMP(mp1));
       if (row < 0 || row >= count) return FALSE;
       list->item(row)->setText(FromLatin1(PVOIDFROMMP<const char>(mp2)));
+      if (listBox) listBox->NoteRowText(list->item(row)->text());
       return TRUE;
     }
     case LM_QUERYITEMTEXTLENGTH: {

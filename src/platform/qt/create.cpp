@@ -65,14 +65,13 @@ QWidget* MakeListBox(Window* w, QWidget* parent) {
   auto* list = new ListBox(parent);
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   list->setUniformItemSizes(true);
-  // Long logs: lay the rows out in batches instead of all of them at every insert.
-  list->setLayoutMode(QListView::Batched);
-  list->setBatchSize(256);
   list->setHorizontalScrollBarPolicy((w->style & LS_HORZSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
   list->setEditTriggers(QAbstractItemView::NoEditTriggers);
   if (w->style & LS_OWNERDRAW) {
     list->ownerDraw = true;
     list->setItemDelegate(new OwnerDrawDelegate(list));
+  } else {
+    list->setItemDelegate(new RowDelegate(list));
   }
   HWND hwnd = w->hwnd;
   QObject::connect(list, &QListWidget::itemSelectionChanged, [hwnd, list] {

@@ -127,7 +127,11 @@ QString WithoutMnemonic(const char* text) {
 
 void MeasureListItems(Window* w) {
   auto* list = dynamic_cast<ListBox*>(w->widget.data());
-  if (list == nullptr || !list->ownerDraw) return;
+  if (list == nullptr) return;
+  if (!list->ownerDraw) {
+    list->MeasureRows();  // the widest row in the new font
+    return;
+  }
   MRESULT r = Dispatch(w->owner, WM_MEASUREITEM, MPFROMSHORT(w->id), 0);
   int height = SHORT1FROMMR(r);
   if (height > 0 && (w = Find(w->hwnd)) != nullptr) {

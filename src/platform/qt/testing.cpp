@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <algorithm>
@@ -33,7 +34,10 @@ PmImage PmGrabWindow(HWND hwnd) {
     if (widget == nullptr) return true;
     auto* list = dynamic_cast<ListBox*>(widget.data());
     if (list != nullptr && list->PaintHeld()) return false;
-    return std::ranges::none_of(widget->findChildren<ListBox*>(), &ListBox::PaintHeld);
+    return std::ranges::none_of(widget->findChildren<QListWidget*>(), [](QListWidget* view) {
+      auto* held = dynamic_cast<ListBox*>(view);
+      return held != nullptr && held->PaintHeld();
+    });
   }, 1000);
   if (widget == nullptr) return image;
   QImage picture = widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
@@ -77,6 +81,12 @@ void PmDoubleClickItem(HWND list, int index) {
   Window* w = Find(list);
   auto* view = w ? qobject_cast<QListWidget*>(w->widget.data()) : nullptr;
   if (view == nullptr || index < 0 || index >= view->count()) return;
+  // Aimed at the row where the user sees it: after a burst's hold has drawn it.
+  if (auto* held = dynamic_cast<ListBox*>(view)) {
+    QPointer<ListBox> alive = held;
+    PmPumpUntil([&] { return alive == nullptr || !alive->PaintHeld(); }, 1000);
+    if (alive == nullptr) return;
+  }
   QRect r = view->visualItemRect(view->item(index));
   QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
   QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
@@ -85,4 +95,44 @@ void PmDoubleClickItem(HWND list, int index) {
 void PmCloseFromTitleBar(HWND frame) {
   Window* w = Find(frame);
   if (w && w->widget) w->widget->close();
+}
+
+namespace {
+ListBox* ListOf(HWND hwnd) {
+  Window* w = Find(hwnd);
+  return w ? dynamic_cast<ListBox*>(w->widget.data()) : nullptr;
+}
+}  // namespace
+
+bool PmListVisibleRows(HWND hwnd, int* first, int* last) {
+  *first = *last = -1;
+  QPointer<ListBox> list = ListOf(hwnd);
+  if (list == nullptr) return false;
+  PmPumpUntil([&] { return list == nullptr || !list->PaintHeld(); }, 1000);
+  if (list == nullptr) return false;
+  QRect view = list->viewport()->rect();
+  for (int row = 0; row < list->count(); ++row) {
+    if (!list->visualItemRect(list->item(row)).intersects(view)) continue;
+    if (*first < 0) *first = row;
+    *last = row;
+  }
+  return true;
+}
+
+long PmListRowColour(HWND hwnd, int row) {
+  ListBox* list = ListOf(hwnd);
+  if (list == nullptr || row < 0 || row >= list->count()) return -1;
+  QVariant colour = list->item(row)->data(Qt::ForegroundRole);
+  if (!colour.isValid()) return -1;
+  return static_cast<long>(colour.value<QBrush>().color().rgb() & 0xFFFFFF);
+}
+
+bool PmListWidths(HWND hwnd, int* contents, int* viewport) {
+  ListBox* list = ListOf(hwnd);
+  if (list == nullptr) return false;
+  list->EndPaintHold();
+  list->doItemsLayout();
+  *viewport = list->viewport()->width();
+  *contents = list->viewport()->width() + list->horizontalScrollBar()->maximum();
+  return true;
 }

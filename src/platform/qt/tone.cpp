@@ -1,6 +1,8 @@
 // Speaker tones through the sound server. Without one, a tone still takes its time.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -22,15 +24,23 @@ std::function<void(ULONG, ULONG)> toneSink;
 bool PlayThroughServer(ULONG frequency, ULONG durationMs) {
 #ifdef PM_HAVE_PULSE
   constexpr int kRate = 22050;
+  // The tone goes out in slices of a tenth of a second: its memory does not grow with its length.
+  constexpr std::size_t kSlice = kRate / 10;
   pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 1};
   int error = 0;
   pa_simple* stream = pa_simple_new(nullptr, "orvex", PA_STREAM_PLAYBACK, nullptr, "tone", &spec, nullptr, nullptr, &error);
   if (stream == nullptr) return false;
-  std::vector<std::int16_t> samples(static_cast<std::size_t>(kRate) * durationMs / 1000);
-  for (std::size_t i = 0; i < samples.size(); ++i)
-    samples[i] = static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * frequency * static_cast<double>(i) / kRate));
-  bool ok = pa_simple_write(stream, samples.data(), samples.size() * sizeof(std::int16_t), &error) == 0 &&
-            pa_simple_drain(stream, &error) == 0;
+  const std::uint64_t total = static_cast<std::uint64_t>(kRate) * durationMs / 1000;
+  const double step = 2 * M_PI * frequency / kRate;
+  std::vector<std::int16_t> samples(kSlice);
+  bool ok = true;
+  for (std::uint64_t done = 0; ok && done < total; done += samples.size()) {
+    samples.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kSlice, total - done)));
+    for (std::size_t i = 0; i < samples.size(); ++i)
+      samples[i] = static_cast<std::int16_t>(8000 * std::sin(step * static_cast<double>((done + i) % kRate)));
+    ok = pa_simple_write(stream, samples.data(), samples.size() * sizeof(std::int16_t), &error) == 0;
+  }
+  ok = ok && pa_simple_drain(stream, &error) == 0;
   pa_simple_free(stream);
   return ok;
 #else

@@ -1,5 +1,7 @@
 #include "widgets.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QPainter>
 
@@ -132,6 +134,11 @@ void FrameWidget::changeEvent(QEvent* e) {
   ULONG fl = isMinimized() ? SWP_MINIMIZE : SWP_RESTORE;
   SWP swp{fl | SWP_SIZE | SWP_MOVE, w->pos.cy, w->pos.cx, w->pos.y, w->pos.x, NULLHANDLE, hwnd};
   Dispatch(hwnd, WM_WINDOWPOSCHANGED, MPFROMP(&swp), 0);
+  if (fl != SWP_RESTORE) return;
+  // Lines came in while it was minimised: each list shows its selected row again. (ListBox has
+  // no meta-object of its own, so findChildren<ListBox*> would take any list widget.)
+  for (QListWidget* view : findChildren<QListWidget*>())
+    if (auto* list = dynamic_cast<ListBox*>(view)) list->FrameRestored();
 }
 
 void ComboEdit::keyPressEvent(QKeyEvent* e) {
@@ -152,12 +159,24 @@ void ComboBox::keyPressEvent(QKeyEvent* e) {
 
 ListBox::ListBox(QWidget* parent) : Hooked<QListWidget>(parent) {
   paintHold_.setSingleShot(true);
-  QObject::connect(&paintHold_, &QTimer::timeout, this, [this] { setUpdatesEnabled(true); });
+  QObject::connect(&paintHold_, &QTimer::timeout, this, [this] { FinishHold(); });
 }
 
 void ListBox::EndPaintHold() {
   if (!paintHold_.isActive()) return;
   paintHold_.stop();
+  FinishHold();
+}
+
+void ListBox::FinishHold() {
+  if (layoutHeld_) {
+    layoutHeld_ = false;
+    QListWidget::doItemsLayout();
+  }
+  if (showCurrentHeld_) {
+    showCurrentHeld_ = false;
+    if (currentItem() != nullptr) scrollToItem(currentItem());
+  }
   setUpdatesEnabled(true);
 }
 
@@ -171,14 +190,62 @@ void ListBox::RowInserted() {
   sinceInsert_.restart();
 }
 
+void ListBox::doItemsLayout() {
+  // An insert throws the layout away; laying out every row again for each insert of a burst
+  // would cost the length of the list per line.
+  if (paintHold_.isActive()) {
+    layoutHeld_ = true;
+    return;
+  }
+  QListWidget::doItemsLayout();
+}
+
+void ListBox::ShowCurrentRow() {
+  if (paintHold_.isActive()) {
+    showCurrentHeld_ = true;
+    return;
+  }
+  if (currentItem() != nullptr) scrollToItem(currentItem());
+}
+
+void ListBox::FrameRestored() {
+  EndPaintHold();
+  QListWidget::doItemsLayout();
+  if (currentItem() != nullptr && !selectedItems().isEmpty()) scrollToItem(currentItem());
+}
+
+void ListBox::NoteRowText(const QString& text) {
+  if (horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) return;
+  widest_ = std::max(widest_, fontMetrics().horizontalAdvance(text));
+}
+
+void ListBox::MeasureRows() {
+  widest_ = 0;
+  for (int row = 0; row < count(); ++row) NoteRowText(item(row)->text());
+}
+
+QSize RowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  QSize size = QStyledItemDelegate::sizeHint(option, index);
+  // The text's own margins come on top of the widest text.
+  int margins = size.width() - option.fontMetrics.horizontalAdvance(index.data().toString());
+  return {std::max(size.width(), list_->Widest() + std::max(margins, 0)), size.height()};
+}
+
 void ListBox::keyPressEvent(QKeyEvent* e) {
+  EndPaintHold();  // the user acts on the rows as they are now
   if (e->key() == Qt::Key_Escape) {
     if (HandleDialogKey(this, e)) return;
   }
   Hooked<QListWidget>::keyPressEvent(e);
 }
 
+void ListBox::mousePressEvent(QMouseEvent* e) {
+  EndPaintHold();  // a click finds the rows where they are drawn once the hold ends
+  QListWidget::mousePressEvent(e);
+}
+
 void ListBox::mouseDoubleClickEvent(QMouseEvent* e) {
+  EndPaintHold();
   QListWidget::mouseDoubleClickEvent(e);
   Window* w = FindByWidget(this);
   if (w != nullptr && currentRow() >= 0) Dispatch(w->owner, WM_CONTROL, MPFROM2SHORT(w->id, LN_ENTER), MPFROMLONG(w->hwnd));

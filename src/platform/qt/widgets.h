@@ -118,19 +118,50 @@ class ListBox : public Hooked<QListWidget> {
   bool settingSelection = false;
 
   // A row went in. A lone insert is drawn at once; inserts that follow each other closely (a
-  // busy log) are drawn together when a short hold ends, not one repaint each.
+  // busy log) are drawn together when a short hold ends, not one repaint each. During a hold
+  // the rows are not laid out either: one layout when it ends, not one per insert.
   void RowInserted();
   // Draws what a hold kept back now; called before anyone else turns the list's drawing on or off.
   void EndPaintHold();
   bool PaintHeld() const { return paintHold_.isActive(); }
 
+  // Brings the current row into view, now or, during a hold, when the hold ends.
+  void ShowCurrentRow();
+  // The frame came back from minimised: the current row is shown again.
+  void FrameRestored();
+
+  // The width of the widest row's text so far (horizontal scrolling follows it).
+  int Widest() const { return widest_; }
+  void NoteRowText(const QString& text);
+  // Measures every row again (the font changed).
+  void MeasureRows();
+  void doItemsLayout() override;
+
  protected:
   void keyPressEvent(QKeyEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
 
  private:
+  // Lays out, shows the current row and draws what the hold kept back.
+  void FinishHold();
+
   QElapsedTimer sinceInsert_;
   QTimer paintHold_;
+  bool layoutHeld_ = false;
+  bool showCurrentHeld_ = false;
+  int widest_ = 0;
+};
+
+// Draws the rows of a plain list box, sized to the widest row so that a list with a horizontal
+// scroll bar can be scrolled to the end of its longest line (all rows share one size).
+class RowDelegate : public QStyledItemDelegate {
+ public:
+  explicit RowDelegate(ListBox* list) : QStyledItemDelegate(list), list_(list) {}
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ private:
+  ListBox* list_;
 };
 
 // Draws owner-drawn list items through WM_DRAWITEM to the list's owner.

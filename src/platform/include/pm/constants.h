@@ -145,6 +145,8 @@ inline constexpr USHORT LN_KILLFOCUS = 3;
 inline constexpr USHORT LN_SCROLL = 4;
 inline constexpr USHORT LN_ENTER = 5;
 inline constexpr ULONG LM_QUERYITEMCOUNT = 0x0160;
+// LM_INSERTITEM: the low 16 bits of the first parameter are the index; the high 16 bits may
+// carry a colour index (CLR_*) in which the row's text is drawn, 0 for the list's own colour.
 inline constexpr ULONG LM_INSERTITEM = 0x0161;
 inline constexpr ULONG LM_SETTOPINDEX = 0x0162;
 inline constexpr ULONG LM_DELETEITEM = 0x0163;

@@ -5,7 +5,9 @@
 //     rotation (the name stands for a new file) or truncation, reading goes on from the start of
 //     the new contents; a reopen of the same path goes on where the last close left it, and a
 //     file that was missing at the last open is read from its start;
-//   - a path to a FIFO, read as it is; the writer closing its end is the end of the data;
+//   - a path to a FIFO, read as it is, and held open for writing too: writers may come and go
+//     (one open per line) without the reader ever seeing an end, and none blocks in its open
+//     while the client is open;
 //   - a path to a Unix stream socket, connected as a client; a refused connection gives
 //     ECONNREFUSED, a full backlog ERROR_PIPE_BUSY (231);
 //   - an old-style name "\PIPE\NAME" ("PIPE" in any case): the FIFO or socket NAME, upper-cased,
@@ -48,8 +50,9 @@ class PipeClient {
   int Open(const char* name);
 
   // Blocks until one line is there and copies it, with its line feed, into buffer (no
-  // terminating NUL). A line longer than max arrives in pieces of max bytes (at most 4096);
-  // when only the line end is left of such a line, it is not handed out on its own. Several
+  // terminating NUL). A line longer than max arrives in pieces of up to max bytes (at most
+  // 4096), cut between UTF-8 characters; when only the line end is left of such a line, it is
+  // not handed out on its own (LineContinues tells the pieces apart). Several
   // lines in one transfer come out one per call; nothing is lost. Returns the byte count;
   // 0 at the end of the data (the writer closed: close and open again), when woken, or when
   // not open; -errno when reading failed.
@@ -57,6 +60,10 @@ class PipeClient {
 
   void Close();
   bool IsOpen() const;
+  // After ReadLine: whether more of the line of the piece just read follows.
+  bool LineContinues() const;
+  // Open on a FIFO that it holds for writing too: no data until a writer writes.
+  bool HoldsWriterEnd() const;
 
   // Waits up to ms for a free instance of the last name given to Open. For a socket whose
   // backlog is full this makes the connection, which the next Open of that name takes over.

@@ -41,6 +41,14 @@ void PmCloseFromTitleBar(HWND frame);
 // WM_ADJUSTWINDOWPOS, only the limits the frame's widget carries.
 void PmResizeFromOutside(HWND frame, int cx, int cy);
 
+// The rows of a list box that its viewport shows now, wholly or in part, once the list has
+// drawn what a burst held back: first and last (-1 when none). False for no list box.
+bool PmListVisibleRows(HWND list, int* first, int* last);
+// The colour a list box row's text is drawn in, as 0xRRGGBB, or -1 for the list's own colour.
+long PmListRowColour(HWND list, int row);
+// The width of a list's contents and of its viewport, in pixels (horizontal scrolling).
+bool PmListWidths(HWND list, int* contents, int* viewport);
+
 // How many times WinLoadPointer has loaded a pointer in this run.
 int PmPointerLoads();
 
