@@ -7,12 +7,15 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "config/cfg_section.h"
-#include "logmon/ascii_case.h"
 #include "logmon/pm_log1.h"
 #include "pm/start_app.h"
 #include "shell/message_table.h"
+#include "text/case_fold.h"
+#include "text/utf8.h"
+#include "text/tokens.h"
 
 namespace {
 
@@ -24,13 +27,16 @@ constexpr std::size_t kProgramTextMax = 259;
 // Loaded once by the window thread while empty, afterwards only read (reactions keep pointers
 // to their pattern in it for as long as they run).
 char analyserRules[kRulesSize];
+// The patterns case-folded, in the order of analyserRules; loaded and read with it.
+std::vector<std::string> foldedRules;
 // All log lists are list boxes of one class: the procedure each had before its hook.
 PFNWP savedListProc = nullptr;
 std::atomic<int> runningReactions{0};
 
 void LoadAnalyserRules() {
   CfgSection("pipe analyser", "orvex.cfg").GetString(nullptr, analyserRules, sizeof analyserRules, "");
-  for (char* key = analyserRules; *key != '\0'; key += std::strlen(key) + 1) LowerInPlace(key);
+  foldedRules.clear();
+  for (const char* key = analyserRules; *key != '\0'; key += std::strlen(key) + 1) foldedRules.push_back(text::FoldCase(key));
 }
 
 HWND LogList(int log_num) { return WinWindowFromID(GetLogWindow(log_num), kLogListId); }
@@ -108,12 +114,12 @@ MRESULT AnalyserProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 int AnalyseLine(const char* text) {
   char line[kLineCopySize];
-  std::strncpy(line, text, sizeof line - 1);
-  line[sizeof line - 1] = '\0';
-  LowerInPlace(line);
-  for (const char* key = analyserRules; *key != '\0'; key += std::strlen(key) + 1) {
+  text::CopyUtf8(text, line, sizeof line);
+  std::string folded = text::FoldCase(line);
+  const char* key = analyserRules;
+  for (std::size_t i = 0; *key != '\0' && i < foldedRules.size(); key += std::strlen(key) + 1, ++i) {
     // The first pattern found wins: one line starts at most one reaction.
-    if (std::strstr(line, key) != nullptr) return StartReaction(key) ? 1 : 0;
+    if (folded.find(foldedRules[i]) != std::string::npos) return StartReaction(key) ? 1 : 0;
   }
   return 0;
 }
@@ -122,8 +128,8 @@ void AnalyserAction(const char* key) {
   char value[kValueSize];
   CfgSection("pipe analyser", "orvex.cfg").GetString(key, value, sizeof value, "");
   // Only the words and the melody name ignore case: a program's path and parameters keep it.
-  if (StartsWithWord(value, "melody")) PlayMelody(std::strchr(value, '('));
-  else if (StartsWithWord(value, "exec")) StartProgram(std::strchr(value, '('));
+  if (text::StartsWithIgnoringCase(value, "melody")) PlayMelody(std::strchr(value, '('));
+  else if (text::StartsWithIgnoringCase(value, "exec")) StartProgram(std::strchr(value, '('));
 }
 
 void PlayMelody(const char* argument) {
@@ -144,9 +150,11 @@ void PlayMelody(const char* argument) {
 void StartProgram(const char* argument) {
   std::string text;
   if (!ParenthesisedText(argument, &text)) return;
-  std::size_t blank = text.find(' ');
-  std::string program = text.substr(0, blank);
-  std::string parameters = blank == std::string::npos ? "" : text.substr(blank + 1);
+  // The program's path may be written in double quotes when it holds blanks.
+  text::Tokenizer words(text, text::kBlanks);
+  std::string program = words.Next().value_or("");
+  std::string parameters(words.Rest());
+  std::ranges::replace(program, '\\', '/');
   program.resize(std::min(program.size(), kProgramTextMax));
   parameters.resize(std::min(parameters.size(), kProgramTextMax));
   PmStartProgram(program, parameters, PmCurrentEnvironment());
@@ -154,4 +162,7 @@ void StartProgram(const char* argument) {
 
 int RunningReactions() { return runningReactions.load(); }
 
-void ForgetAnalyserRules() { analyserRules[0] = '\0'; }
+void ForgetAnalyserRules() {
+  analyserRules[0] = '\0';
+  foldedRules.clear();
+}
