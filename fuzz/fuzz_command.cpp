@@ -34,7 +34,7 @@ bool IsPoll(const std::string& line, int& flavour, std::string& address) {
   std::istringstream words(line);
   std::string command;
   std::string flavourWord;
-  if (!(words >> command >> flavourWord >> address) || line.find_first_of(",\t") != std::string::npos) return false;
+  if (!(words >> command >> flavourWord >> address) || line.find_first_of(",\t\"") != std::string::npos) return false;
   flavour = FlavourNumber(flavourWord);
   return CommandNumber(command) == kOutPoll && flavour > 0;
 }
@@ -49,7 +49,9 @@ void Run(const std::string& line) {
     return;
   }
   std::string printed = out.str();
-  FUZZ_CHECK(err.str().empty() && !printed.empty() && printed.back() == '\n');
+  FUZZ_CHECK(!printed.empty() && printed.back() == '\n');
+  // A send that queued some of its names says which one it left out.
+  FUZZ_CHECK(err.str().empty() || err.str().find(" names queued; ") != std::string::npos);
   FUZZ_CHECK(printed.size() - 1 <= kNodeLineLength);
   // A poll always leaves a flow file of its flavour, which makes binkd call.
   int flavour = 0;

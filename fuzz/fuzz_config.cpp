@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "config/cfg_section.h"
+#include "text/utf8.h"
 #include "support/fuzz_check.h"
 #include "support/fuzz_dir.h"
 
 namespace {
 
 constexpr unsigned kSizes[] = {1, 2, 3, 16, 128, 300};
-constexpr unsigned kLarge = 1024;  // a value has at most 253 characters
+constexpr unsigned kLarge = 8192;  // a line has at most 4096 bytes, so no value is cut here
 constexpr std::size_t kMaxSections = 3;
 constexpr std::size_t kMaxKeys = 4;
 
@@ -60,10 +61,12 @@ std::vector<std::string> KeysOf(std::string_view list) {
   return keys;
 }
 
-// Key mode: the text without zero bytes, then zeros; cut texts fill size - 1 bytes.
+// Key mode: the text without zero bytes, then zeros; a cut text ends before the character that
+// would pass size - 1 bytes.
 void CheckValue(const Buffer& buffer, int result, std::string_view whole) {
   FUZZ_CHECK(result >= 0 && static_cast<unsigned>(result) <= buffer.size);
-  std::size_t length = static_cast<unsigned>(result) == buffer.size ? buffer.size - 1 : result;
+  std::size_t length =
+      static_cast<unsigned>(result) == buffer.size ? text::Utf8FitLength(whole, buffer.size - 1) : result;
   std::string_view bytes = buffer.View();
   FUZZ_CHECK(bytes.substr(0, length).find('\0') == std::string_view::npos);
   FUZZ_CHECK(AllZero(bytes.substr(length)));
@@ -78,7 +81,10 @@ void CheckList(const Buffer& buffer, int result, std::string_view whole) {
   FUZZ_CHECK(AllZero(bytes.substr(result)));
   // After a cut key an empty key still counts one byte; compare before the two last bytes.
   std::size_t compared = std::min<std::size_t>(result, buffer.size < 2 ? 0 : buffer.size - 2);
-  FUZZ_CHECK(whole.substr(0, compared) == bytes.substr(0, compared));
+  std::size_t same = 0;
+  while (same < compared && same < whole.size() && whole[same] == bytes[same]) ++same;
+  // A key cut to fit ends before its last whole character: up to three of its bytes stay zero.
+  FUZZ_CHECK(same == compared || (compared - same <= 3 && AllZero(bytes.substr(same, compared - same))));
 }
 
 void Probe(const CfgSection& cfg, const char* key) {

@@ -3,10 +3,15 @@
 //   command flavour address [name ...]
 //
 // command "poll", "get" or "send" and flavour "direct", "crash", "normal", "hold" or
-// "immediate", in any case; tokens separated by runs of blanks and commas. The address goes to
-// the address library as typed; "@..." picks it in the nodelist browser. Names keep their case:
-// a get queues them as typed; a send queues each as typed, every normal file matching a name
-// with "?" or "*", or the files chosen in the file dialog for a name beginning with "@".
+// "immediate", in any case; tokens separated by runs of blanks and commas, a double-quoted run
+// belonging to its token ("My File.txt"; no escapes), as text/tokens.h reads them. A line of
+// 512 bytes or more, or one with a quote left open, is refused whole. The address goes to the
+// address library as typed; "@..." picks it in the nodelist browser. Names keep their case: a
+// get queues them as typed; a send queues each file as named ("\\" taken as "/"), every
+// normal file matching a name with "?" or "*", or the files chosen in the file dialog for a
+// name beginning with "@". A send name that is no file, a directory or a pattern matching
+// nothing queues nothing and is named in the status line; the send still succeeds when
+// another of its names was queued, and the status says how many of how many.
 // Everything here runs on the window thread.
 #pragma once
 
@@ -38,8 +43,9 @@ bool HasWildcard(std::string_view name);
 // The file dialog's chosen files as items of the node; 0 when the dialog was cancelled.
 int AddChosenFiles(OutNode& node, int type, int flavour);
 // Every normal file (no directory, no hidden "." name) matching the pattern's last part, in
-// name order, behind the pattern's directory part. "?" and "*" are the only wildcards.
-void AddMatchingFiles(const char* pattern, OutNode& node, int type, int flavour);
+// name order, behind the pattern's directory part. "?" and "*" are the only wildcards. The
+// number of files found.
+int AddMatchingFiles(const char* pattern, OutNode& node, int type, int flavour);
 // The path with its last part replaced by the last part of name.
 std::string ReplaceFileName(std::string_view path, std::string_view name);
 

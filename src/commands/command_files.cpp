@@ -74,7 +74,9 @@ int AddChosenFiles(OutNode& node, int type, int flavour) {
   return 1;
 }
 
-void AddMatchingFiles(const char* pattern, OutNode& node, int type, int flavour) {
-  for (const std::string& name : MatchingNames(pattern))
+int AddMatchingFiles(const char* pattern, OutNode& node, int type, int flavour) {
+  std::vector<std::string> names = MatchingNames(pattern);
+  for (const std::string& name : names)
     node.AddFile(OutboundFile(ReplaceFileName(pattern, name).c_str(), type, flavour, kAfterLeave, 0, 0));
+  return static_cast<int>(names.size());
 }

@@ -26,6 +26,8 @@ int RunCommandLine(const char* line, std::ostream& out, std::ostream& err) {
   char nodeLine[kNodeLineLength + 1];
   if (ExecuteCommand(line, nodeLine)) {
     out << nodeLine << '\n';
+    // A send that queued only some of its names says which one it left out.
+    if (!message.empty()) err << message << '\n';
     return 0;
   }
   // The command box refuses an unfinished line silently; here it needs a word.

@@ -4,10 +4,16 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "text/utf8.h"
 
 namespace {
 
-constexpr unsigned kLineMax = 255;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -15,26 +21,65 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 void CopyName(char* target, unsigned size, const char* text) {
-  if (text != nullptr) std::strncpy(target, text, size - 1);
+  if (text != nullptr) text::CopyUtf8(text, target, size);
 }
 
-// Reads one line into line (kLineMax + 2 bytes): at most kLineMax characters, without the line
-// feed and a carriage return before it. The rest of a longer line is skipped, not read as a line.
-bool ReadLine(std::FILE* file, char* line) {
-  unsigned stored = 0;
-  unsigned long length = 0;
-  int last = EOF;
-  int c;
-  while ((c = getc_unlocked(file)) != EOF && c != '\n') {
-    if (stored <= kLineMax) line[stored++] = static_cast<char>(c);
-    ++length;
-    last = c;
-  }
-  if (c == EOF && length == 0) return false;
-  if (c == '\n' && last == '\r') --length;
-  line[length < kLineMax ? length : kLineMax] = '\0';
-  return true;
+// Lines already named on standard error, by file and line number: each is named once a run.
+// Static objects read the file before main, so the record is made on first use.
+struct NamedLines {
+  std::mutex mutex;
+  std::set<std::pair<std::string, unsigned long>> lines;
+};
+NamedLines& Named() {
+  static NamedLines named;
+  return named;
 }
+
+void NameLongLine(const char* fileName, unsigned long number) {
+  NamedLines& named = Named();
+  std::lock_guard lock(named.mutex);
+  if (!named.lines.emplace(fileName, number).second) return;
+  std::fprintf(stderr, "%s: line %lu is longer than %u bytes and is ignored\n", fileName, number, kCfgLineMax);
+}
+
+enum class Line { kRead, kTooLong, kEnd };
+
+// Reads one line into line (kCfgLineMax + 2 bytes), without the line feed and a carriage return
+// before it. A longer line is read to its end and refused whole: a cut line would be a setting
+// that nobody wrote. The first line loses a UTF-8 byte-order mark.
+class LineReader {
+ public:
+  LineReader(std::FILE* file, const char* fileName) : file_(file), fileName_(fileName) {}
+
+  Line Next(char* line) {
+    unsigned long length = 0;
+    int last = EOF;
+    int c;
+    while ((c = getc_unlocked(file_)) != EOF && c != '\n') {
+      if (length <= kCfgLineMax) line[length] = static_cast<char>(c);
+      ++length;
+      last = c;
+    }
+    if (c == EOF && length == 0) return Line::kEnd;
+    ++number_;
+    if (c == '\n' && last == '\r') --length;
+    if (length > kCfgLineMax) {
+      NameLongLine(fileName_, number_);
+      return Line::kTooLong;
+    }
+    line[length] = '\0';
+    if (number_ == 1 && std::string_view(line, length).starts_with(kByteOrderMark))
+      std::memmove(line, line + kByteOrderMark.size(), length - kByteOrderMark.size() + 1);
+    return Line::kRead;
+  }
+
+  unsigned long Number() const { return number_; }
+
+ private:
+  std::FILE* file_;
+  const char* fileName_;
+  unsigned long number_ = 0;
+};
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -66,13 +111,14 @@ int Count(unsigned long count) { return count > INT_MAX ? INT_MAX : static_cast<
 
 // Copies at most size - 1 characters; the result is the length, or size when the text was cut.
 // The terminating zero comes from the zero-filled buffer.
+// A text cut to fit ends before the character that would not fit.
 unsigned BoundedCopy(const char* text, char* buffer, unsigned size) {
   std::size_t length = std::strlen(text);
   if (length <= size - 1) {
     std::memcpy(buffer, text, length);
     return static_cast<unsigned>(length);
   }
-  std::memcpy(buffer, text, size - 1);
+  std::memcpy(buffer, text, text::Utf8FitLength(text, size - 1));
   return size;
 }
 
@@ -85,18 +131,19 @@ unsigned AppendKey(const char* key, std::size_t length, char* buffer, unsigned s
     return count + static_cast<unsigned>(length) + 1;
   }
   if (room > 2) {
-    std::memcpy(buffer + count, key, room - 2);
+    std::memcpy(buffer + count, key, text::Utf8FitLength(std::string_view(key, length), room - 2));
     return size - 2;
   }
   return count;
 }
 
 // Searches the open file for the section; returns the count of the text placed, 0 for none.
-unsigned Scan(std::FILE* file, const char* section, const char* key, char* buffer, unsigned size) {
-  char line[kLineMax + 2];
+unsigned Scan(LineReader& lines, const char* section, const char* key, char* buffer, unsigned size) {
+  char line[kCfgLineMax + 2];
   unsigned count = 0;
   bool inSection = false;
-  while (ReadLine(file, line)) {
+  for (Line read; (read = lines.Next(line)) != Line::kEnd;) {
+    if (read == Line::kTooLong) continue;
     const char* close = HeaderClose(line);
     if (!inSection) {
       inSection = close != nullptr && SameName(line + 1, close, section);
@@ -150,7 +197,10 @@ int CfgSection::GetString(const char* key, char* buffer, unsigned size, const ch
   if (buffer == nullptr || size == 0) return 0;
   std::memset(buffer, 0, size);
   unsigned count = 0;
-  if (File file{std::fopen(file_, "r")}) count = Scan(file.get(), section_, key, buffer, size);
+  if (File file{std::fopen(file_, "r")}) {
+    LineReader lines(file.get(), file_);
+    count = Scan(lines, section_, key, buffer, size);
+  }
   if (count == 0) count = BoundedCopy(defaultValue != nullptr ? defaultValue : "", buffer, size);
   return Count(count);
 }
@@ -160,4 +210,19 @@ int CfgSection::GetInt(const char* key, int defaultValue) const {
   char value[256];
   if (GetString(key, value, sizeof value, "") <= 0) return defaultValue;
   return ParseDecimal(value);
+}
+
+std::string CfgLongLineNotice(const char* file) {
+  File opened{std::fopen(file, "r")};
+  if (!opened) return {};
+  LineReader lines(opened.get(), file);
+  char line[kCfgLineMax + 2];
+  for (Line read; (read = lines.Next(line)) != Line::kEnd;) {
+    if (read != Line::kTooLong) continue;
+    char notice[160];
+    std::snprintf(notice, sizeof notice, "%s: line %lu is longer than %u bytes and is ignored", file, lines.Number(),
+                  kCfgLineMax);
+    return notice;
+  }
+  return {};
 }

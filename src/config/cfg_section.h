@@ -3,6 +3,13 @@
 // nothing is kept between requests, so any thread may make requests at any time.
 #pragma once
 
+#include <string>
+
+// The longest line the reader takes, in bytes. A longer line is refused whole (its key takes its
+// default) and named on standard error once a run; a UTF-8 byte-order mark that opens the file
+// is skipped.
+inline constexpr unsigned kCfgLineMax = 4096;
+
 class CfgSection {
  public:
   // Copies both texts (each cut to 127 characters); a null text counts as empty.
@@ -25,3 +32,7 @@ class CfgSection {
   char section_[kNameSize] = {};
   char file_[kNameSize] = {};
 };
+
+// Names the first line of the file that is too long for the reader ("orvex.cfg: line 7 is
+// longer than 4096 bytes and is ignored"), or "" when none is.
+std::string CfgLongLineNotice(const char* file);

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "config/cfg_section.h"
-#include "logmon/ascii_case.h"
+#include "text/case_fold.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ char* LogCharsetName(int log_num, char* buffer, std::size_t size) {
   auto length = static_cast<unsigned>(size);
   if (section.GetString(key, buffer, length, "") == 0) section.GetString("charset", buffer, length, kDefaultCharset);
   if (buffer[0] == '\0') std::snprintf(buffer, size, "%s", kDefaultCharset);
-  LowerInPlace(buffer);
+  std::snprintf(buffer, size, "%s", text::FoldCase(buffer).c_str());
   return buffer;
 }
 

@@ -5,10 +5,11 @@
 #include <cstdio>
 
 #include "config/cfg_section.h"
-#include "logmon/ascii_case.h"
 #include "logmon/pm_log1.h"
 #include "pm/serve.h"
 #include "shell/window_helpers.h"
+#include "text/case_fold.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ char* PipeName(int log_num, char* buffer) {
   std::snprintf(key, sizeof key, "pipe%u", static_cast<unsigned>(log_num));
   CfgSection("log", "orvex.cfg").GetString(key, buffer, 260, "");
   // Only the old-style names are the old system's own; a path keeps its case.
-  if (StartsWithWord(buffer, "\\pipe\\")) UpperInPlace(buffer);
+  if (text::StartsWithIgnoringCase(buffer, "\\pipe\\")) text::CopyUtf8(text::UpperCase(buffer), buffer, 260);
   return buffer;
 }
 

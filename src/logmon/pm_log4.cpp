@@ -8,13 +8,16 @@
 #include <string>
 #include <exception>
 #include <thread>
+#include <vector>
 
 #include "config/cfg_section.h"
-#include "logmon/ascii_case.h"
 #include "logmon/pm_log1.h"
 #include "pm/start_app.h"
 #include "shell/message_table.h"
 #include "shell/window_helpers.h"
+#include "text/case_fold.h"
+#include "text/tokens.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -26,6 +29,8 @@ constexpr std::size_t kProgramTextMax = 259;
 // Loaded once by the window thread while empty, afterwards only read (reactions keep pointers
 // to their pattern in it for as long as they run).
 char analyserRules[kRulesSize];
+// The patterns case-folded, in the order of analyserRules; loaded and read with it.
+std::vector<std::string> foldedRules;
 // All log lists are list boxes of one class: the procedure each had before its hook.
 PFNWP savedListProc = nullptr;
 // Melodies and program starts count apart, so playing melodies never hold a program back.
@@ -34,7 +39,8 @@ std::atomic<int> runningPrograms{0};
 
 void LoadAnalyserRules() {
   CfgSection("pipe analyser", "orvex.cfg").GetString(nullptr, analyserRules, sizeof analyserRules, "");
-  for (char* key = analyserRules; *key != '\0'; key += std::strlen(key) + 1) LowerInPlace(key);
+  foldedRules.clear();
+  for (const char* key = analyserRules; *key != '\0'; key += std::strlen(key) + 1) foldedRules.push_back(text::FoldCase(key));
 }
 
 HWND LogList(int log_num) { return WinWindowFromID(GetLogWindow(log_num), kLogListId); }
@@ -116,9 +122,11 @@ void PlayMelodyFor(HWND window, const char* argument) {
 void StartProgramFor(HWND window, const char* argument) {
   std::string text;
   if (!ParenthesisedText(argument, &text)) return;
-  std::size_t blank = text.find(' ');
-  std::string program = text.substr(0, blank);
-  std::string parameters = blank == std::string::npos ? "" : text.substr(blank + 1);
+  // The program's path may be written in double quotes when it holds blanks.
+  text::Tokenizer words(text, text::kBlanks);
+  std::string program = words.Next().value_or("");
+  std::string parameters(words.Rest());
+  std::ranges::replace(program, '\\', '/');
   program.resize(std::min(program.size(), kProgramTextMax));
   parameters.resize(std::min(parameters.size(), kProgramTextMax));
   int rc = PmStartProgram(program, parameters, PmCurrentEnvironment());
@@ -129,8 +137,8 @@ enum class ReactionKind { kNone, kMelody, kProgram };
 
 ReactionKind KindOf(const char* value) {
   // Only the words and the melody name ignore case: a program's path and parameters keep it.
-  if (StartsWithWord(value, "melody")) return ReactionKind::kMelody;
-  if (StartsWithWord(value, "exec")) return ReactionKind::kProgram;
+  if (text::StartsWithIgnoringCase(value, "melody")) return ReactionKind::kMelody;
+  if (text::StartsWithIgnoringCase(value, "exec")) return ReactionKind::kProgram;
   return ReactionKind::kNone;
 }
 
@@ -191,12 +199,12 @@ MRESULT AnalyserProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 int AnalyseLine(const char* text) {
   char line[kLineCopySize];
-  std::strncpy(line, text, sizeof line - 1);
-  line[sizeof line - 1] = '\0';
-  LowerInPlace(line);
-  for (const char* key = analyserRules; *key != '\0'; key += std::strlen(key) + 1) {
+  text::CopyUtf8(text, line, sizeof line);
+  std::string folded = text::FoldCase(line);
+  const char* key = analyserRules;
+  for (std::size_t i = 0; *key != '\0' && i < foldedRules.size(); key += std::strlen(key) + 1, ++i) {
     // The first pattern found wins: one line starts at most one reaction.
-    if (std::strstr(line, key) != nullptr) return StartReaction(key, insertingInto) ? 1 : 0;
+    if (folded.find(foldedRules[i]) != std::string::npos) return StartReaction(key, insertingInto) ? 1 : 0;
   }
   return 0;
 }
@@ -213,4 +221,7 @@ void StartProgram(const char* argument) { StartProgramFor(NULLHANDLE, argument);
 
 int RunningReactions() { return runningMelodies.load() + runningPrograms.load(); }
 
-void ForgetAnalyserRules() { analyserRules[0] = '\0'; }
+void ForgetAnalyserRules() {
+  analyserRules[0] = '\0';
+  foldedRules.clear();
+}

@@ -11,6 +11,7 @@
 #include "shell/message_table.h"
 #include "shell/positions.h"
 #include "shell/window_helpers.h"
+#include "text/utf8.h"
 
 HWND NodelistBrowserWindow = NULLHANDLE;
 
@@ -98,6 +99,8 @@ MRESULT InitBrowser(HWND hwnd, ULONG, MPARAM, MPARAM) {
   pickedText[0] = '\0';
   NodelistBrowserWindow = hwnd;
   SetDialogIcon(hwnd);
+  // The Node field takes no more than the lookup and the pick read of it.
+  WinSendMsg(WinWindowFromID(hwnd, kNodeFieldId), EM_SETTEXTLIMIT, MPFROMSHORT(kTextSize - 1), 0);
   RestorePosition(hwnd, kPositionKey, false);
   return MRFROMLONG(TRUE);
 }
@@ -159,9 +162,7 @@ int PickNodeAddress(char* buffer, std::size_t size) {
   WinSendMsg(NodelistBrowserWindow, WM_CLOSE, 0, 0);
   OpenNodelistBrowser(nullptr);
   if (pickedText[0] == '\0' || buffer == nullptr || size == 0) return 0;
-  std::size_t length = std::min(std::strlen(pickedText), size - 1);
-  std::memcpy(buffer, pickedText, length);
-  buffer[length] = '\0';
+  text::CopyUtf8(pickedText, buffer, size);
   return 1;
 }
 

@@ -45,6 +45,8 @@ MRESULT InitMainDialog(HWND hwnd, ULONG, MPARAM, MPARAM) {
   previousHeaderProc = WinSubclassWindow(header, HeaderProc);
   previousOutboundListProc = WinSubclassWindow(list, OutboundListProc);
   previousCommandBoxProc = WinSubclassWindow(commandBox, CommandBoxProc);
+  // The box takes no more than a command line holds.
+  WinSendMsg(commandBox, EM_SETTEXTLIMIT, MPFROMSHORT(kCommandLineSize - 1), 0);
   SetControlFont(list, "main");
   // The template's widths suit the old platform's fonts; ours are wider or narrower.
   FitMainDialogToColumns();
@@ -67,23 +69,29 @@ void ViewSelectedNode(HWND hwnd) {
 }
 
 void ExecuteCommandBox(HWND hwnd) {
-  char text[512];
-  WinQueryDlgItemText(hwnd, kCommandBoxId, sizeof text, text);
+  // The whole text: a line too long for a command is refused, not cut and then run.
+  HWND box = WinWindowFromID(hwnd, kCommandBoxId);
+  std::string text(static_cast<std::size_t>(WinQueryWindowTextLength(box)) + 1, '\0');
+  text.resize(static_cast<std::size_t>(WinQueryWindowText(box, static_cast<LONG>(text.size()), text.data())));
   char line[88] = {};
-  if (ExecuteCommand(text, line)) {
+  if (ExecuteCommand(text.c_str(), line)) {
     if (line[0] != '\0') UpdateNodeLine(line);
-    AddHistoryLine(text);
+    AddHistoryLine(text.c_str());
   }
   WinSetFocus(HWND_DESKTOP, WinWindowFromID(hwnd, kCommandBoxId));
 }
 
-// The refused own address, else a nodelist that failed its checks.
+// The refused own address, else a configuration line too long to read, else a nodelist that
+// failed its checks.
 void ShowStartupNotice(HWND hwnd) {
   startupNoticePending = false;
   const std::string& address = theOutbound.AddressMessage();
   const std::string& nodelist = theNodeList.Warning();
+  std::string longLine = CfgLongLineNotice("orvex.cfg");
   if (!address.empty()) {
     ShowStatus(hwnd, "%s", address.c_str());
+  } else if (!longLine.empty()) {
+    ShowStatus(hwnd, "%s", longLine.c_str());
   } else if (!nodelist.empty()) {
     ShowStatus(hwnd, "%s", nodelist.c_str());
   } else if (*LogQuantityNotice() != '\0') {

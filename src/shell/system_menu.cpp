@@ -8,6 +8,8 @@
 #include "logmon/pm_log1.h"
 #include "shell/main_dialog.h"
 #include "shell/window_helpers.h"
+#include "text/case_fold.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -59,11 +61,6 @@ void StripStandardItems(HWND pullDown) {
       WinSendMsg(pullDown, MM_DELETEITEM, MPFROM2SHORT(id, TRUE), 0);
     }
   }
-}
-
-void ToLowerAscii(char* text) {
-  for (; *text != '\0'; ++text)
-    if (*text >= 'A' && *text <= 'Z') *text = static_cast<char>(*text - 'A' + 'a');
 }
 
 void ShowAll(int quantity) {
@@ -131,8 +128,7 @@ std::string MailerTaskName() {
 
 int SwitchToMailer() {
   if (mailerTaskLower[0] == '\0') {
-    std::snprintf(mailerTaskLower, sizeof mailerTaskLower, "%s", MailerTaskName().c_str());
-    ToLowerAscii(mailerTaskLower);
+    text::CopyUtf8(text::FoldCase(MailerTaskName()), mailerTaskLower, sizeof mailerTaskLower);
   }
   HAB hab = WinQueryAnchorBlock(HWND_DESKTOP);
   ULONG count = WinQuerySwitchList(hab, nullptr, 0);
@@ -142,8 +138,7 @@ int SwitchToMailer() {
   ULONG fetched = WinQuerySwitchList(hab, block, static_cast<ULONG>(storage.size() * sizeof(ULONG)));
   for (ULONG i = 0; i < fetched; ++i) {
     SWENTRY& entry = block->aswentry[i];
-    ToLowerAscii(entry.swctl.szSwtitle);
-    if (std::strstr(entry.swctl.szSwtitle, mailerTaskLower) != nullptr) {
+    if (text::ContainsFolded(entry.swctl.szSwtitle, mailerTaskLower)) {
       WinSwitchToProgram(entry.hswitch);
       return 1;
     }

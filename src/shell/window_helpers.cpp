@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "config/cfg_section.h"
+#include "text/utf8.h"
 
 namespace {
 HPOINTER programIcon = 0;
@@ -16,8 +17,10 @@ void ShowStatus(HWND dialog, const char* format, ...) {
   char text[kStatusTextSize];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);  // cuts at 259 characters
+  std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
+  // A text longer than the line is cut before the character that would not fit.
+  text::TrimBrokenTail(text);
   WinSetWindowText(WinWindowFromID(dialog, kStatusLineId), text);
 }
 
@@ -67,7 +70,7 @@ void AddToSwitchList(HWND hwnd, const char* title) {
   entry.idSession = 0;
   entry.uchVisibility = SWL_VISIBLE;
   entry.fbJump = SWL_JUMPABLE;
-  std::snprintf(entry.szSwtitle, sizeof entry.szSwtitle, "%s", title);
+  text::CopyUtf8(title != nullptr ? title : "", entry.szSwtitle, sizeof entry.szSwtitle);
   entry.bProgType = 0;
   WinAddSwitchEntry(&entry);
 }

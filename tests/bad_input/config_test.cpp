@@ -16,6 +16,8 @@
 namespace {
 
 constexpr const char* kNoPath = "No outbound path in orvex.cfg";
+// A line too long to read is refused whole and named after the first rescan.
+constexpr const char* kLongFirstLine = "orvex.cfg: line 1 is longer than 4096 bytes and is ignored";
 
 // 30 MB of settings of another section, the way a runaway script might leave the file.
 std::string HugeSection() {
@@ -37,10 +39,10 @@ TEST(BadConfiguration, TheProgramStartsWithDefaultsAndSaysWhatIsMissing) {
       {"an empty file", [](const TempDir&) { return std::optional<std::string>(""); }, kNoPath, 0},
       {"1 MB of binary bytes", [](const TempDir&) { return std::optional(RandomBytes(1u << 20, 11)); }, kNoPath, 0},
       {"one 10 MB line without a line end",
-       [](const TempDir&) { return std::optional(std::string(10u << 20, 'x')); }, kNoPath, 0},
+       [](const TempDir&) { return std::optional(std::string(10u << 20, 'x')); }, kLongFirstLine, 0},
       {"a 10 MB header line, then the settings",
        [](const TempDir& dir) { return std::optional("[" + std::string(10u << 20, 'x') + "]\n" + GoodSettings(dir)); },
-       "", 2},
+       kLongFirstLine, 2},
       {"30 MB of another section before the settings",
        [](const TempDir& dir) { return std::optional(HugeSection() + GoodSettings(dir)); }, "", 2},
       {"binary bytes around the settings",

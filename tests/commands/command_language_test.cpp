@@ -41,6 +41,7 @@ struct Row {
 
 // Lines that succeed; node 2:5020/1 lives in 139c0001.*.
 TEST_F(CommandLanguage, WritesTheItemsOfTheCommand) {
+  dir.Write("Files/Report.ZIP", "x");
   const Row rows[] = {
       {"poll", "poll crash 2:5020/1", {{"139c0001.clo", {}}}},
       {"words in capitals and mixed case", "POLL Crash 2:5020/1", {{"139c0001.clo", {}}}},
@@ -49,8 +50,8 @@ TEST_F(CommandLanguage, WritesTheItemsOfTheCommand) {
       {"poll ignores names", "poll normal 2:5020/1 a.txt, b.txt", {{"139c0001.flo", {}}}},
       {"get keeps ? and * and case", "get immediate 2:5020/1 Files*.ZIP a?c @x",
        {{"139c0001.req", {"Files*.ZIP", "a?c", "@x"}}, {"139c0001.ilo", {}}}},
-      {"send as typed, case kept", "send crash 2:5020/1 /srv/Files/Report.ZIP",
-       {{"139c0001.clo", {"/srv/Files/Report.ZIP"}}}},
+      {"send as typed, case kept", "send crash 2:5020/1 " + Path("Files/Report.ZIP"),
+       {{"139c0001.clo", {Path("Files/Report.ZIP")}}}},
       {"point address", "poll crash 2:5020/1.3", {{"139c0001.pnt/00000003.clo", {}}}},
   };
   for (const Row& row : rows) {
@@ -75,17 +76,19 @@ TEST_F(CommandLanguage, GivesTheNodesNewLine) {
 
 // The node's existing items stay; get and send without names still write the node.
 TEST_F(CommandLanguage, KeepsWhatTheNodeHeldAndSucceedsWithoutNames) {
-  ASSERT_EQ(Execute("send crash 2:5020/1 /srv/one"), 1);
+  dir.Write("one", "");
+  dir.Write("two", "");
+  ASSERT_EQ(Execute("send crash 2:5020/1 " + Path("one")), 1);
   for (const char* text : {"send crash 2:5020/1", "get crash 2:5020/1", "send crash 2:5020/1 , ,"}) {
     SCOPED_TRACE(text);
     std::filesystem::remove(dir / "rescan.flag");
     EXPECT_EQ(Execute(text), 1);
     EXPECT_STREQ(line, "2:5020/1,1,0,0,0m,P ,M ,X2,A ,R ") << "the line of the unchanged node";
     EXPECT_TRUE(std::filesystem::exists(dir / "rescan.flag"));
-    EXPECT_EQ(OutboundFiles(), (Files{{"139c0001.clo", {"/srv/one"}}}));
+    EXPECT_EQ(OutboundFiles(), (Files{{"139c0001.clo", {Path("one")}}}));
   }
-  ASSERT_EQ(Execute("send crash 2:5020/1 /srv/two"), 1);
-  EXPECT_EQ(OutboundFiles(), (Files{{"139c0001.clo", {"/srv/one", "/srv/two"}}}));
+  ASSERT_EQ(Execute("send crash 2:5020/1 " + Path("two")), 1);
+  EXPECT_EQ(OutboundFiles(), (Files{{"139c0001.clo", {Path("one"), Path("two")}}}));
 }
 
 struct Refusal {
@@ -97,6 +100,8 @@ struct Refusal {
 TEST_F(CommandLanguage, RefusesWithTheReasonAndLeavesTheOutboundAlone) {
   const std::string longAddress = "2:5020/1" + std::string(52, '0');  // 60 characters
   const std::string longPattern = "/srv/" + std::string(250, 'a') + "*.txt";  // 260 characters
+  dir.Write("a", "");
+  dir.Write("b\tc", "");
   const Refusal rows[] = {
       {"empty line", "", "before"},
       {"only separators", " , ,, ", "before"},
@@ -111,7 +116,8 @@ TEST_F(CommandLanguage, RefusesWithTheReasonAndLeavesTheOutboundAlone) {
       {"address longer than 59 characters", "poll crash " + longAddress, longAddress + " - is not valid address"},
       {"pattern longer than 259 characters", "send crash 2:5020/1 /srv/a " + longPattern,
        (longPattern + " - is not valid file name").substr(0, 259)},
-      {"a control character in a sent name", "send crash 2:5020/1 /srv/a /srv/b\tc", "/srv/b\tc - is not valid file name"},
+      {"a control character in a sent name", "send crash 2:5020/1 " + Path("a") + " " + Path("b\tc"),
+       Path("b\tc") + " - is not valid file name"},
       {"a control character in a requested name", "get crash 2:5020/1 a\x01b", "a\x01b - is not valid file name"},
   };
   for (const Refusal& row : rows) {
@@ -127,7 +133,8 @@ TEST_F(CommandLanguage, RefusesWithTheReasonAndLeavesTheOutboundAlone) {
 
 TEST_F(CommandLanguage, ABusyNodeIsNotWritten) {
   dir.Write("outb/139c0001.bsy", "12345\n");
-  EXPECT_EQ(Execute("send crash 2:5020/1 /srv/one"), 0);
+  dir.Write("one", "");
+  EXPECT_EQ(Execute("send crash 2:5020/1 " + Path("one")), 0);
   EXPECT_EQ(Status(), "Can't update node. Node is busy?");
   EXPECT_EQ(OutboundFiles(), (Files{{"139c0001.bsy", {"12345"}}}));
   EXPECT_FALSE(std::filesystem::exists(dir / "rescan.flag"));
@@ -141,10 +148,12 @@ TEST_F(CommandLanguage, AFailedWriteSaysWhatFailed) {
     const char* text;
   } rows[] = {{ENOSPC, "No space left on device"}, {EACCES, "Permission denied"}, {EROFS, "Read-only file system"}};
   dir.Write("outb/139c0001.clo", "/srv/old\n");
+  dir.Write("files/one", "x");
+  const std::string send = "send crash 2:5020/1 " + (dir / "files/one").string();
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
     outbound_detail::SetFaultHook([&](const std::string& path) { return path.ends_with(".clo") ? row.error : 0; });
-    EXPECT_EQ(Execute("send crash 2:5020/1 /srv/one"), 0);
+    EXPECT_EQ(Execute(send.c_str()), 0);
     outbound_detail::SetFaultHook({});
     EXPECT_EQ(Status(), "Can't update node: " + (dir / "outb/139c0001.clo").string() + ": " + row.text);
     EXPECT_EQ(OutboundFiles(), (Files{{"139c0001.clo", {"/srv/old"}}}));
@@ -156,7 +165,8 @@ TEST_F(CommandLanguage, AFailedWriteSaysWhatFailed) {
 // hidden names and directories are no normal files, and "[" is no wildcard.
 TEST_F(CommandLanguage, SendExpandsWildcardsToNormalFiles) {
   for (const char* name : {"files/b.txt", "files/B.txt", "files/a.txt", "files/.hidden.txt", "files/c.dat",
-                           "files/sub.txt/inner.txt", "files/[ab]1.txt", "files/a1.txt", "files/x.txt.bak"})
+                           "files/sub.txt/inner.txt", "files/[ab]1.txt", "files/a1.txt", "files/x.txt.bak", "first",
+                           "last"})
     dir.Write(name, "x");
   std::filesystem::create_symlink(dir / "files/c.dat", dir / "files/link.txt");
   const struct {
@@ -171,11 +181,8 @@ TEST_F(CommandLanguage, SendExpandsWildcardsToNormalFiles) {
       {"brackets stand for themselves", Path("files/[ab]*"), {Path("files/[ab]1.txt")}},
       {"relative pattern, relative to the current directory", "files/a*.txt",
        {Path("files/a.txt"), Path("files/a1.txt")}},
-      {"case counts", Path("files/A*"), {}},
-      {"matching nothing", Path("files/*.zip"), {}},
-      {"directory that does not exist", Path("nothing/*"), {}},
-      {"names before and after stay in order", "/srv/first " + Path("files/?.dat") + " /srv/last",
-       {"/srv/first", Path("files/c.dat"), "/srv/last"}},
+      {"names before and after stay in order", Path("first") + " " + Path("files/?.dat") + " " + Path("last"),
+       {Path("first"), Path("files/c.dat"), Path("last")}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.probe);
@@ -186,6 +193,15 @@ TEST_F(CommandLanguage, SendExpandsWildcardsToNormalFiles) {
     if (!row.lines.empty()) expected["139c0001.clo"] = row.lines;
     EXPECT_EQ(OutboundFiles(), expected);
   }
+  // A pattern that matches no normal file queues nothing and is named.
+  for (const std::string& pattern : {Path("files/A*"), Path("files/*.zip"), Path("nothing/*")}) {
+    SCOPED_TRACE(pattern);
+    std::filesystem::remove_all(Outbound());
+    std::filesystem::create_directories(Outbound());
+    EXPECT_EQ(Execute("send crash 2:5020/1 " + pattern), 0);
+    EXPECT_EQ(Status(), pattern + " - file not found");
+    EXPECT_EQ(OutboundFiles(), Files{});
+  }
 }
 
 TEST_F(CommandLanguage, SendAtAddsTheFilesChosenInTheFileDialog) {
@@ -194,9 +210,11 @@ TEST_F(CommandLanguage, SendAtAddsTheFilesChosenInTheFileDialog) {
     asked = fileDlg;
     return std::vector<std::string>{"/srv/Chosen One.txt", "/srv/two.BIN"};
   });
-  EXPECT_EQ(Execute("send direct 2:5020/1 /srv/before @ /srv/after"), 1);
+  dir.Write("before", "");
+  dir.Write("after", "");
+  EXPECT_EQ(Execute("send direct 2:5020/1 " + Path("before") + " @ " + Path("after")), 1);
   EXPECT_EQ(OutboundFiles(),
-            (Files{{"139c0001.dlo", {"/srv/before", "/srv/Chosen One.txt", "/srv/two.BIN", "/srv/after"}}}));
+            (Files{{"139c0001.dlo", {Path("before"), "/srv/Chosen One.txt", "/srv/two.BIN", Path("after")}}}));
   EXPECT_STREQ(asked.pszTitle, "ORVEX: Choose files");
   EXPECT_EQ(asked.fl, FDS_CENTER | FDS_OPEN_DIALOG | FDS_MULTIPLESEL);
   EXPECT_STREQ(asked.szFullFile, "*.*");

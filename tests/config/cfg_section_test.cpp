@@ -76,8 +76,20 @@ const StringCase kStringCases[] = {
      "k", 128, "", 4, "good"},
     {"rest of a long line is no header", "[s]\n;" + std::string(254, 'c') + "[t]\nk=v\n", "s", "k", 128, "", 1,
      "v"},
-    {"long value cut at 255 characters of line", "[s]\nk=" + kLong300 + "\n", "s", "k", 512, "", 253,
-     std::string(253, 'x')},
+    {"a value of 300 bytes is read whole", "[s]\nk=" + kLong300 + "\n", "s", "k", 512, "", 300, kLong300},
+    {"a line of exactly 4096 bytes is read whole", "[s]\nk=" + std::string(4094, 'x') + "\r\n", "s", "k", 5000, "",
+     4094, std::string(4094, 'x')},
+    {"a line of 4097 bytes is refused: its key takes the default", "[s]\nk=" + std::string(4095, 'x') + "\n", "s",
+     "k", 5000, "d", 1, "d"},
+    {"a refused line is no header", "[s]\n[" + std::string(4096, 'c') + "]\nk=v\n", "s", "k", 128, "", 1, "v"},
+    {"the rest of a refused line is no line", "[s]\n" + std::string(5000, 'a') + "\nk=v\n", "s", "k", 128, "", 1,
+     "v"},
+    {"a byte-order mark opening the file is skipped", "\xEF\xBB\xBF[s]\nk=v\n", "s", "k", 128, "", 1, "v"},
+    {"a byte-order mark elsewhere is text", "[s]\n\xEF\xBB\xBFk=v\n", "s", "k", 128, "d", 1, "d"},
+    {"a UTF-8 section, key and value", "[журнал]\nфайл=café\n", "журнал", "файл", 128, "", 5, "café"},
+    {"a value cut before a character that does not fit", "[s]\nk=ab\xD0\xB6\n", "s", "k", 4, "", 4, "ab"},
+    {"list: a key cut before a character that does not fit", "[s]\n\xD0\xB6\xD0\xB6=1\n", "s", nullptr, 5, "", 3,
+     "\xD0\xB6"},
     {"line of exactly 255 characters", "[s]\nk=" + std::string(253, 'x') + "\r\n", "s", "k", 512, "", 253,
      std::string(253, 'x')},
     {"value of six, buffer of 7", "[s]\nk=abcdef\n", "s", "k", 7, "", 6, "abcdef"},
@@ -206,3 +218,20 @@ TEST(CfgSection, ConcurrentRequests) {
 }
 
 }  // namespace
+
+// A line too long to read is named with its file and line number, on standard error once a run
+// and in the text the main dialog shows after its first rescan.
+TEST(CfgSection, ALineTooLongIsNamed) {
+  TempDir dir;
+  dir.Enter();
+  dir.Write(kFile, "[s]\nk=v\n;" + std::string(4096, 'c') + "\nj=w\n");
+  testing::internal::CaptureStderr();
+  char buffer[16];
+  CfgSection("s", kFile).GetString("j", buffer, sizeof buffer, "");
+  CfgSection("s", kFile).GetString("j", buffer, sizeof buffer, "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "orvex.cfg: line 3 is longer than 4096 bytes and is ignored\n");
+  EXPECT_STREQ(buffer, "w");
+  EXPECT_EQ(CfgLongLineNotice(kFile), "orvex.cfg: line 3 is longer than 4096 bytes and is ignored");
+  dir.Write(kFile, "[s]\n;" + std::string(4095, 'c') + "\n");
+  EXPECT_EQ(CfgLongLineNotice(kFile), "");
+}

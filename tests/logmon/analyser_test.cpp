@@ -78,6 +78,9 @@ TEST_F(AnalyserTest, MelodiesPlayForTheFirstMatchingPattern) {
       {"a melody that is not there", "call=melody(nothing)", ring, "+ call", {}},
       {"neither melody nor exec", "call=beep(ring)", ring, "+ call", {}},
       {"no pattern in the line", "call=melody(ring)", ring, "+ done", {}},
+      {"Cyrillic pattern, line in capitals", "получен файл=melody(ring)", ring, "+ ПОЛУЧЕН ФАЙЛ отчёт.zip",
+       {{440, 100}}},
+      {"accented pattern in capitals", "CAFÉ=melody(ring)", ring, "+ sent café.txt", {{440, 100}}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.probe);
@@ -191,6 +194,15 @@ TEST_F(AnalyserExecTest, ProgramsStartWithTheirParametersInTheirOwnCase) {
     EXPECT_EQ(RecordedArguments(), row.arguments);
     EXPECT_NE(dir.Read("Bin/env.txt").find("\nORVEX_ANALYSER_MARK=Kept Case\n"), std::string::npos);
   }
+}
+
+// A program whose path holds blanks is written in double quotes, as parameters with blanks are.
+TEST_F(AnalyserExecTest, AQuotedProgramPathMayHoldBlanks) {
+  std::filesystem::create_directories(dir / "My Tools");
+  std::filesystem::copy_file(program, dir / "My Tools/Record.sh");
+  Feed("[pipe analyser]\ncall=exec(\"" + (dir / "My Tools/Record.sh").string() + "\" \"один два\" три)\n", {"+ call"});
+  ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(dir / "My Tools/argv.txt"); }));
+  EXPECT_EQ(dir.Read("My Tools/argv.txt"), "2\nодин два\nтри\n");
 }
 
 TEST_F(AnalyserExecTest, AnExecWithoutClosingParenthesisStartsNothing) {

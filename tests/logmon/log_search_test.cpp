@@ -118,6 +118,31 @@ TEST_F(LogSearchTest, TheSearchBoxAndTheDefaultButtonSearch) {
   EXPECT_EQ(WindowText(Status(window)), "");
 }
 
+// Typed into the search box, a Cyrillic or accented text finds its line in any case.
+TEST_F(LogSearchTest, NonAsciiTextsAreFoundInAnyCase) {
+  HWND window = Open(1);
+  HWND list = List(window);
+  for (const char* line : {"+ session with 2:5020/1", "+ Получен файл ОТЧЁТ.ZIP", "+ sent CAFÉ.TXT", "+ done"})
+    Append(list, line);
+  Select(list, 0);
+  PmClick(WinWindowFromID(window, kForwardButtonId));
+  HWND box = WinWindowFromID(window, kSearchBoxId);
+  for (const auto& [typed, row] : {std::pair{"отчёт.zip", 1}, std::pair{"Café", 2}}) {
+    SCOPED_TRACE(typed);
+    Select(list, 0);
+    WinSetWindowText(box, "");
+    PmTypeText(box, typed);
+    EXPECT_EQ(WindowText(box), typed);
+    PmPressKey(box, kKeyReturn);
+    EXPECT_EQ(Selection(list), row);
+    EXPECT_EQ(WindowText(Status(window)), "");
+  }
+  Select(list, 0);
+  WinSetWindowText(box, "отчет");  // "е" is not "ё"
+  PmPressKey(box, kKeyReturn);
+  EXPECT_EQ(WindowText(Status(window)), "Not found");
+}
+
 TEST_F(LogSearchTest, TheConnectValueStandsInDoubleQuotes) {
   struct Row {
     const char* probe;

@@ -21,6 +21,7 @@ constexpr const char* kNodelist =
     "Host,5020,Moscow_Net,Moscow,Net_Host,7-495-1000000,9600,V34\r\n"
     "Hub,100,Hub_BBS,Moscow,Ivan_Petrov,7-495-1001001,33600,CM,V32B,V34\r\n"
     ",200,Quiet_Station,Tver,Anna_Smirnova,7-482-2002002,2400\r\n"
+    ",300,Станция_Тверь,Тверь,Владимир_Константинович_Ростовцев,7-482-3003003,9600\r\n"
     "\x1A";
 constexpr const char* kExtras =
     "Cost 7-495- 65535\n"

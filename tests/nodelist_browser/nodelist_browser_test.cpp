@@ -168,6 +168,31 @@ TEST_F(BrowserTest, FailedLookupsSayWhySoundAndKeepTheFields) {
   ASSERT_TRUE(script.Run());
 }
 
+// Typed and listed texts in Cyrillic come back as the same UTF-8 bytes; a name longer than its
+// 40-byte field keeps whole letters.
+TEST_F(BrowserTest, CyrillicTextsAreShownAsTyped) {
+  ModalScript script;
+  script.Modal([] { OpenNodelistBrowser(nullptr); }).Then([&] {
+    PmTypeText(Control(kNodeField), "Иван Петров");
+    EXPECT_EQ(Text(kNodeField), "Иван Петров");
+    PmPressKey(Control(kNodeField), kKeyReturn);
+    EXPECT_EQ(Text(kStatusLine), "Иван Петров - is not valid address");
+    WinSetWindowText(Control(kNodeField), "");
+    PmTypeText(Control(kNodeField), "2:5020/300");
+    PmPressKey(Control(kNodeField), kKeyReturn);
+    EXPECT_EQ(Text(kSysop), "Владимир Константино");
+    EXPECT_EQ(Text(kSystem), "Станция Тверь");
+    EXPECT_EQ(Text(kLocation), "Тверь");
+    EXPECT_EQ(Text(kStatusLine), "");
+    // The Node field takes what the lookup reads, 79 bytes, and no half letter.
+    WinSetWindowText(Control(kNodeField), std::string(78, '1').c_str());
+    PmTypeText(Control(kNodeField), "жz");
+    EXPECT_EQ(Text(kNodeField), std::string(78, '1') + "z");
+    PmClick(Control(kCancel));
+  });
+  ASSERT_TRUE(script.Run());
+}
+
 TEST_F(BrowserTest, EscapeDoesNothingAndEnterInAnyFieldFinds) {
   HWND browser = NULLHANDLE;
   ModalScript script;

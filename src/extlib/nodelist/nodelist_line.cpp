@@ -5,6 +5,7 @@
 
 #include "nodelist/modem_table.h"
 #include "nodelist/text_fields.h"
+#include "text/utf8.h"
 
 namespace fido::nodelist {
 
@@ -32,7 +33,8 @@ constexpr unsigned kMaxSpeed = 255;
 
 template <std::size_t N>
 void CopyText(char (&target)[N], std::string_view text) {
-  std::size_t length = std::min(text.size(), N - 1);
+  // A nodelist written in UTF-8 keeps whole characters in the fixed fields.
+  std::size_t length = text::Utf8FitLength(text, N - 1);
   std::replace_copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length), target, '_', ' ');
   std::fill(target + length, target + N, '\0');
 }

@@ -10,6 +10,8 @@
 #include <system_error>
 #include <thread>
 
+#include "text/tokens.h"
+
 extern char** environ;
 
 namespace {
@@ -78,25 +80,7 @@ class SpawnSetup {
 }  // namespace
 
 std::vector<std::string> PmSplitParameters(const std::string& parameters) {
-  std::vector<std::string> words;
-  std::string word;
-  bool inWord = false;
-  bool quoted = false;
-  for (char c : parameters) {
-    if (c == '"') {
-      quoted = !quoted;
-      inWord = true;
-    } else if (!quoted && (c == ' ' || c == '\t')) {
-      if (inWord) words.push_back(std::move(word));
-      word.clear();
-      inWord = false;
-    } else {
-      word += c;
-      inWord = true;
-    }
-  }
-  if (inWord) words.push_back(std::move(word));
-  return words;
+  return text::SplitWords(parameters, text::kBlanks);
 }
 
 std::vector<std::string> PmCurrentEnvironment() {

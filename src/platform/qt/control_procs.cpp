@@ -3,10 +3,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QIcon>
+#include <QValidator>
 
 #include <algorithm>
 #include <cstring>
 
+#include "text/case_fold.h"
+#include "text/utf8.h"
 #include "widgets.h"
 
 namespace pm {
@@ -18,8 +21,28 @@ T* WidgetAs(HWND hwnd) {
   return w ? dynamic_cast<T*>(w->widget.data()) : nullptr;
 }
 
-std::string ToLatin1(const QString& s) { return s.toLatin1().toStdString(); }
-QString FromLatin1(const char* s) { return QString::fromLatin1(s ? s : ""); }
+// An entry field's text limit counts bytes of UTF-8, as the buffers its text goes into do; a
+// typed or pasted character that would pass it is refused, never cut.
+class ByteLimit : public QValidator {
+ public:
+  ByteLimit(int limit, QObject* parent) : QValidator(parent), bytes(limit) {}
+  State validate(QString& input, int&) const override {
+    return input.toUtf8().size() <= bytes ? Acceptable : Invalid;
+  }
+  const int bytes;
+};
+
+void SetByteLimit(QLineEdit* edit, USHORT bytes) {
+  delete edit->validator();
+  edit->setValidator(new ByteLimit(std::max<int>(1, bytes), edit));
+}
+
+// A text the system sets is cut to the limit at a character boundary.
+std::string WithinLimit(const QLineEdit* edit, const std::string& text) {
+  auto* limit = dynamic_cast<const ByteLimit*>(edit->validator());
+  if (limit == nullptr) return text;
+  return text.substr(0, text::Utf8FitLength(text, static_cast<std::size_t>(limit->bytes)));
+}
 
 // WM_SETWINDOWPARAMS / WM_QUERYWINDOWPARAMS on whatever holds a window's text.
 MRESULT WindowParams(HWND hwnd, ULONG msg, MPARAM mp1, const std::function<void(const std::string&)>& set,
@@ -89,20 +112,23 @@ MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (!HandleDialogKey(edit, edit->currentKey)) edit->DefaultKey(edit->currentKey);
       }
       return TRUE;
-    case EM_SETTEXTLIMIT: edit->setMaxLength(std::max<int>(1, SHORT1FROMMP(mp1))); return TRUE;
+    case EM_SETTEXTLIMIT: SetByteLimit(edit, SHORT1FROMMP(mp1)); return TRUE;
     case WM_SETWINDOWPARAMS:
     case WM_QUERYWINDOWPARAMS:
-      return WindowParams(hwnd, msg, mp1, [&](const std::string& t) { edit->setText(FromLatin1(t.c_str())); },
-                          [&] { return ToLatin1(edit->text()); });
+      return WindowParams(hwnd, msg, mp1, [&](const std::string& t) { edit->setText(FromUtf8(WithinLimit(edit, t))); },
+                          [&] { return ToUtf8(edit->text()); });
     default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
   }
 }
 
-bool Matches(const QString& item, const QString& wanted, USHORT flags) {
-  Qt::CaseSensitivity cs = (flags & LSS_CASESENSITIVE) ? Qt::CaseSensitive : Qt::CaseInsensitive;
-  if (flags & LSS_SUBSTRING) return item.contains(wanted, cs);
-  if (flags & LSS_PREFIX) return item.startsWith(wanted, cs);
-  return item.compare(wanted, cs) == 0;
+// Case is ignored through the system's own folding, so a list search agrees with every other
+// comparison that ignores case.
+bool Matches(const QString& item, const std::string& wanted, USHORT flags) {
+  std::string text = ToUtf8(item);
+  if (!(flags & LSS_CASESENSITIVE)) text = text::FoldCase(text);
+  if (flags & LSS_SUBSTRING) return text.find(wanted) != std::string::npos;
+  if (flags & LSS_PREFIX) return text.starts_with(wanted);
+  return text == wanted;
 }
 
 // The list messages, shared by list boxes and the list of a combination box.
@@ -118,7 +144,7 @@ MRESULT ListMessage(Window* w, QListWidget* list, ULONG msg, MPARAM mp1, MPARAM 
       if (count >= kListBoxCapacity) return LIT_MEMERROR;
       SHORT at = static_cast<SHORT>(SHORT1FROMMP(mp1));
       int row = (at < 0 || at > count) ? count : at;
-      list->insertItem(row, FromLatin1(PVOIDFROMMP<const char>(mp2)));
+      list->insertItem(row, FromUtf8(PVOIDFROMMP<const char>(mp2)));
       if (auto colour = static_cast<SHORT>(SHORT2FROMMP(mp1)); colour != 0)
         list->item(row)->setForeground(ColourOf(w, colour, list->palette().color(QPalette::Base)));
       if (listBox) {
@@ -174,14 +200,14 @@ MRESULT ListMessage(Window* w, QListWidget* list, ULONG msg, MPARAM mp1, MPARAM 
     case LM_SETITEMTEXT: {
       int row = static_cast<SHORT>(SHORT1FROMMP(mp1));
       if (row < 0 || row >= count) return FALSE;
-      list->item(row)->setText(FromLatin1(PVOIDFROMMP<const char>(mp2)));
+      list->item(row)->setText(FromUtf8(PVOIDFROMMP<const char>(mp2)));
       if (listBox) listBox->NoteRowText(list->item(row)->text());
       return TRUE;
     }
     case LM_QUERYITEMTEXTLENGTH: {
       int row = static_cast<SHORT>(SHORT1FROMMP(mp1));
       if (row < 0 || row >= count) return LIT_ERROR;
-      return list->item(row)->text().size();
+      return static_cast<MRESULT>(ToUtf8(list->item(row)->text()).size());
     }
     case LM_QUERYITEMTEXT: {
       int row = static_cast<SHORT>(SHORT1FROMMP(mp1));
@@ -190,12 +216,14 @@ MRESULT ListMessage(Window* w, QListWidget* list, ULONG msg, MPARAM mp1, MPARAM 
         CopyText("", buffer, SHORT2FROMMP(mp1));
         return 0;
       }
-      return CopyText(ToLatin1(list->item(row)->text()), buffer, SHORT2FROMMP(mp1));
+      return CopyText(ToUtf8(list->item(row)->text()), buffer, SHORT2FROMMP(mp1));
     }
     case LM_SEARCHSTRING: {
       USHORT flags = SHORT1FROMMP(mp1);
       SHORT start = static_cast<SHORT>(SHORT2FROMMP(mp1));
-      QString wanted = FromLatin1(PVOIDFROMMP<const char>(mp2));
+      const char* asked = PVOIDFROMMP<const char>(mp2);
+      std::string wanted = asked ? asked : "";
+      if (!(flags & LSS_CASESENSITIVE)) wanted = text::FoldCase(wanted);
       if (count == 0) return LIT_NONE;
       if (start != LIT_FIRST && (start < 0 || start >= count)) return LIT_ERROR;
       int first = start == LIT_FIRST ? 0 : start + 1;
@@ -257,14 +285,17 @@ MRESULT ComboBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   }
   switch (msg) {
     case WM_CHAR: return FALSE;
+    case EM_SETTEXTLIMIT:
+      if (box->lineEdit()) SetByteLimit(box->lineEdit(), SHORT1FROMMP(mp1));
+      return TRUE;
     case WM_SETWINDOWPARAMS:
     case WM_QUERYWINDOWPARAMS:
       return WindowParams(hwnd, msg, mp1,
                           [&](const std::string& t) {
-                            box->setEditText(FromLatin1(t.c_str()));
+                            box->setEditText(box->lineEdit() ? FromUtf8(WithinLimit(box->lineEdit(), t)) : FromUtf8(t));
                             if (box->lineEdit()) box->lineEdit()->setCursorPosition(box->lineEdit()->text().size());
                           },
-                          [&] { return ToLatin1(box->currentText()); });
+                          [&] { return ToUtf8(box->currentText()); });
     default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
   }
 }
@@ -284,7 +315,7 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return WindowParams(hwnd, msg, mp1,
                           [&](const std::string& t) {
                             w->text = t;
-                            w->widget->setWindowTitle(FromLatin1(t.c_str()));
+                            w->widget->setWindowTitle(FromUtf8(t.c_str()));
                           },
                           [&] { return w->text; });
     case WM_SYSCOMMAND: return FrameSysCommand(hwnd, mp1);

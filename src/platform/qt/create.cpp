@@ -97,7 +97,7 @@ QWidget* MakeComboBox(Window*, QWidget* parent) {
 
 QWidget* MakeEntryField(Window* w, QWidget* parent, const char* text) {
   auto* edit = new LineEdit(parent);
-  edit->setText(QString::fromLatin1(text ? text : ""));
+  edit->setText(FromUtf8(text));
   edit->setFrame(w->style & ES_MARGIN);
   if (w->style & ES_UNREADABLE) edit->setEchoMode(QLineEdit::Password);
   if (w->style & ES_READONLY) edit->setReadOnly(true);
@@ -175,7 +175,7 @@ HWND WinCreateWindow(HWND parent, const char* className, const char* text, ULONG
   widget->setProperty("pm.hwnd", QVariant::fromValue(static_cast<uint>(w->hwnd)));
   w->widget = widget;
   if (topLevel) {
-    widget->setWindowTitle(QString::fromLatin1(text ? text : ""));
+    widget->setWindowTitle(FromUtf8(text));
     widget->setAttribute(Qt::WA_DeleteOnClose, false);
   }
   ApplyChildGeometry(w);

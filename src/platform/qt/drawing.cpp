@@ -63,9 +63,9 @@ BOOL GpiQueryFontMetrics(HPS hps, LONG, FONTMETRICS* metrics) {
   if (hps == nullptr || metrics == nullptr) return FALSE;
   QFontMetrics fm(hps->font);
   *metrics = FONTMETRICS{};
-  QByteArray family = hps->font.family().toLatin1().left(31);
-  std::memcpy(metrics->szFamilyname, family.constData(), family.size());
-  std::memcpy(metrics->szFacename, family.constData(), family.size());
+  std::string family = ToUtf8(hps->font.family());
+  CopyText(family, metrics->szFamilyname, sizeof metrics->szFamilyname);
+  CopyText(family, metrics->szFacename, sizeof metrics->szFacename);
   metrics->lMaxAscender = fm.ascent();
   metrics->lMaxDescender = fm.descent();
   metrics->lMaxBaselineExt = fm.height();
@@ -89,7 +89,7 @@ LONG WinDrawText(HPS hps, LONG cchText, const char* text, RECTL* rect, LONG fore
   if (flags & DT_VCENTER) align |= Qt::AlignVCenter;
   else if (flags & DT_BOTTOM) align |= Qt::AlignBottom;
   else align |= Qt::AlignTop;
-  QString shown = (flags & DT_MNEMONIC) ? FromMnemonic(piece.c_str()) : QString::fromLatin1(piece.c_str());
+  QString shown = (flags & DT_MNEMONIC) ? FromMnemonic(piece.c_str()) : FromUtf8(piece);
   if (flags & DT_MNEMONIC) align |= Qt::TextShowMnemonic;
   if (flags & DT_QUERYEXTENT) {
     QRect extent = QFontMetrics(hps->font).boundingRect(r, align, shown);

@@ -47,7 +47,7 @@ struct StartPlace {
 };
 
 StartPlace StartOf(const char* fullFile) {
-  QString text = QFile::decodeName(QByteArray(fullFile, static_cast<int>(strnlen(fullFile, CCHMAXPATH))));
+  QString text = FromUtf8(std::string(fullFile, strnlen(fullFile, CCHMAXPATH)));
   qsizetype slash = text.lastIndexOf('/');
   QString name = text.mid(slash + 1);
   if (!name.contains('*') && !name.contains('?')) return {text, QString()};
@@ -60,7 +60,7 @@ std::optional<std::vector<std::string>> AskUser(HWND owner, const FILEDLG& fileD
   Window* w = Find(owner);
   QWidget* parent = w != nullptr ? w->widget.data() : nullptr;
   StartPlace start = StartOf(fileDlg.szFullFile);
-  QString title = QString::fromLatin1(fileDlg.pszTitle ? fileDlg.pszTitle : "");
+  QString title = FromUtf8(fileDlg.pszTitle);
   QStringList chosen;
   if (fileDlg.fl & FDS_MULTIPLESEL) {
     chosen = QFileDialog::getOpenFileNames(parent, title, start.directory, start.filter);
@@ -69,7 +69,7 @@ std::optional<std::vector<std::string>> AskUser(HWND owner, const FILEDLG& fileD
   }
   if (chosen.isEmpty()) return std::nullopt;
   std::vector<std::string> names;
-  for (const QString& name : chosen) names.push_back(QFile::encodeName(name).toStdString());
+  for (const QString& name : chosen) names.push_back(ToUtf8(name));
   return names;
 }
 

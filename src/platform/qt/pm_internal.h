@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pm/pm.h"
@@ -118,7 +119,14 @@ class QIcon;
 namespace pm {
 QIcon IconOf(HPOINTER pointer);
 
-// Text helpers.
+// Text helpers. The system's texts are UTF-8; Qt's are UTF-16.
+// Copies into a buffer of cchMax bytes, cut at a character boundary; the bytes copied.
 LONG CopyText(const std::string& text, char* buffer, LONG cchMax);
+// A byte that is not UTF-8 (a file name in an old code page) travels through Qt as a private
+// character of its own and comes back as the same byte, so no text is changed by showing it.
+QString FromUtf8(std::string_view text);
+inline QString FromUtf8(const char* text) { return FromUtf8(std::string_view(text ? text : "")); }
+inline QString FromUtf8(const std::string& text) { return FromUtf8(std::string_view(text)); }
+std::string ToUtf8(const QString& text);
 
 }  // namespace pm

@@ -62,7 +62,7 @@ QFont FontFromPresParam(const std::string& value, const QFont& fallback) {
     font = QFont("DejaVu Sans Mono");
     font.setStyleHint(QFont::Monospace);
   } else {
-    font = QFont(QString::fromLatin1(face.c_str()));
+    font = QFont(FromUtf8(face));
   }
   font.setPointSize(points);
   return font;
@@ -109,21 +109,13 @@ QColor ColourOf(Window* w, LONG index, const QColor& background) {
 }
 
 QString FromMnemonic(const char* text) {
-  QString out;
-  for (const char* p = text ? text : ""; *p; ++p) {
-    if (*p == '&') out += "&&";
-    else if (*p == '~') out += '&';
-    else out += QChar::fromLatin1(*p);
-  }
+  QString out = FromUtf8(text);
+  out.replace('&', "&&");
+  out.replace('~', '&');
   return out;
 }
 
-QString WithoutMnemonic(const char* text) {
-  QString out;
-  for (const char* p = text ? text : ""; *p; ++p)
-    if (*p != '~') out += QChar::fromLatin1(*p);
-  return out;
-}
+QString WithoutMnemonic(const char* text) { return FromUtf8(text).remove('~'); }
 
 void MeasureListItems(Window* w) {
   auto* list = dynamic_cast<ListBox*>(w->widget.data());

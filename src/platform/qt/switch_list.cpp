@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "pm_internal.h"
+#include "text/utf8.h"
 #include "x11_desktop.h"
 
 namespace {
@@ -73,6 +74,7 @@ HSWITCH WinAddSwitchEntry(const SWCNTRL* entry) {
   e.hswitch = nextSwitch++;
   e.swctl = *entry;
   e.swctl.szSwtitle[sizeof e.swctl.szSwtitle - 1] = '\0';
+  text::TrimBrokenTail(e.swctl.szSwtitle);
   OwnEntries().push_back(e);
   return e.hswitch;
 }

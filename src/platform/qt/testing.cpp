@@ -52,9 +52,13 @@ PmImage PmGrabWindow(HWND hwnd) {
 void PmTypeText(HWND hwnd, const std::string& text) {
   QWidget* target = KeyTarget(hwnd);
   if (target == nullptr) return;
-  for (char c : text) {
-    QString s(QChar::fromLatin1(c));
-    int key = c == ' ' ? Qt::Key_Space : QKeySequence(s.toUpper())[0].key();
+  // One key press per character, any Unicode character: Qt's key code of a letter is its
+  // upper-case code point, as a keyboard layout gives it.
+  QString typed = FromUtf8(text);
+  for (qsizetype i = 0; i < typed.size(); ++i) {
+    QString s = typed.mid(i, typed.at(i).isHighSurrogate() ? 2 : 1);
+    i += s.size() - 1;
+    int key = s == " " ? Qt::Key_Space : static_cast<int>(s.toUpper().toUcs4().value(0));
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, s);
     QApplication::sendEvent(target, &press);
   }

@@ -21,15 +21,20 @@ HWND HandleOf(const QWidget* w) {
   return window ? window->hwnd : NULLHANDLE;
 }
 
+// The typed character's UTF-8 bytes, the first in the low byte; 0 for none.
+ULONG CharBytes(const QString& text) {
+  if (text.isEmpty() || text.at(0).unicode() < 0x20 || text.at(0).unicode() == 0x7F) return 0;
+  QByteArray bytes = text.left(text.at(0).isHighSurrogate() ? 2 : 1).toUtf8();
+  ULONG packed = 0;
+  for (qsizetype i = 0; i < bytes.size() && i < 4; ++i) packed |= static_cast<ULONG>(static_cast<unsigned char>(bytes[i])) << (8 * i);
+  return packed;
+}
+
 bool KeyToChar(const QKeyEvent* e, MPARAM* mp1, MPARAM* mp2) {
   USHORT flags = KC_SCANCODE;
-  USHORT ch = 0;
   USHORT vk = 0;
-  QString text = e->text();
-  if (!text.isEmpty() && text.at(0).unicode() >= 0x20 && text.at(0).unicode() != 0x7F) {
-    flags |= KC_CHAR;
-    ch = static_cast<USHORT>(text.at(0).toLatin1());
-  }
+  ULONG ch = CharBytes(e->text());
+  if (ch != 0) flags |= KC_CHAR;
   switch (e->key()) {
     case Qt::Key_Return: vk = VK_NEWLINE; break;
     case Qt::Key_Enter: vk = VK_ENTER; break;
@@ -46,7 +51,8 @@ bool KeyToChar(const QKeyEvent* e, MPARAM* mp1, MPARAM* mp2) {
   if (e->modifiers() & Qt::ControlModifier) flags |= KC_CTRL;
   if (e->modifiers() & Qt::AltModifier) flags |= KC_ALT;
   *mp1 = MPFROM2SHORT(flags, static_cast<USHORT>((e->nativeScanCode() & 0xFF) << 8 | 1));
-  *mp2 = MPFROM2SHORT(ch, vk);
+  // A character of three or four bytes fills the high half too; it never comes with a virtual key.
+  *mp2 = vk != 0 ? MPFROM2SHORT(static_cast<USHORT>(ch), vk) : MPFROMLONG(ch);
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "pm_internal.h"
+#include "text/utf8.h"
 
 namespace pm {
 namespace {
@@ -53,10 +54,7 @@ std::vector<HWND> ChildrenOf(HWND parent) {
 
 LONG CopyText(const std::string& text, char* buffer, LONG cchMax) {
   if (buffer == nullptr || cchMax <= 0) return 0;
-  LONG n = std::min<LONG>(static_cast<LONG>(text.size()), cchMax - 1);
-  std::copy_n(text.data(), n, buffer);
-  buffer[n] = '\0';
-  return n;
+  return static_cast<LONG>(text::CopyUtf8(text, buffer, static_cast<std::size_t>(cchMax)));
 }
 
 }  // namespace pm

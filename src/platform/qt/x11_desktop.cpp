@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "pm/pm.h"
+#include "text/utf8.h"
 
 #ifdef PM_HAVE_XCB
 #include <QtGui/qguiapplication_platform.h>
@@ -106,10 +107,7 @@ bool Contains(const std::vector<xcb_atom_t>& atoms, xcb_atom_t atom) {
 
 // The switch list's title field holds 63 bytes: cut there, never inside a UTF-8 sequence.
 std::string FitTitle(std::string title) {
-  if (title.size() <= kTitleBytes) return title;
-  std::size_t end = kTitleBytes;
-  while (end > 0 && (static_cast<unsigned char>(title[end]) & 0xC0) == 0x80) --end;
-  title.resize(end);
+  title.resize(text::Utf8FitLength(title, kTitleBytes));
   return title;
 }
 

@@ -50,6 +50,8 @@ inline constexpr ULONG DID_CANCEL = 2;
 inline constexpr ULONG DID_ERROR = 0xFFFF;
 
 // WM_CHAR flags (low half of mp1); the character is the low half of mp2, the virtual key the high half.
+// The character is UTF-8: its bytes from the low byte of mp2 on, so a one- or two-byte character
+// fits the low half; one of three or four bytes (never with KC_VIRTUALKEY) fills the high half too.
 inline constexpr USHORT KC_CHAR = 0x0001;
 inline constexpr USHORT KC_VIRTUALKEY = 0x0002;
 inline constexpr USHORT KC_SCANCODE = 0x0004;
