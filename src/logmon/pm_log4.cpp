@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <exception>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "shell/message_table.h"
 #include "shell/window_helpers.h"
 #include "text/case_fold.h"
+#include "text/pattern_set.h"
 #include "text/tokens.h"
 #include "text/utf8.h"
 
@@ -29,8 +31,10 @@ constexpr std::size_t kProgramTextMax = 259;
 // Loaded once by the window thread while empty, afterwards only read (reactions keep pointers
 // to their pattern in it for as long as they run).
 char analyserRules[kRulesSize];
-// The patterns case-folded, in the order of analyserRules; loaded and read with it.
+// The patterns case-folded, in the order of analyserRules, and all of them in one automaton, so
+// a line is read once whatever the number of patterns; loaded and read with analyserRules.
 std::vector<std::string> foldedRules;
+text::PatternSet rulePatterns;
 // All log lists are list boxes of one class: the procedure each had before its hook.
 PFNWP savedListProc = nullptr;
 // Melodies and program starts count apart, so playing melodies never hold a program back.
@@ -41,6 +45,7 @@ void LoadAnalyserRules() {
   CfgSection("pipe analyser", "orvex.cfg").GetString(nullptr, analyserRules, sizeof analyserRules, "");
   foldedRules.clear();
   for (const char* key = analyserRules; *key != '\0'; key += std::strlen(key) + 1) foldedRules.push_back(text::FoldCase(key));
+  rulePatterns = text::PatternSet(foldedRules);
 }
 
 HWND LogList(int log_num) { return WinWindowFromID(GetLogWindow(log_num), kLogListId); }
@@ -201,12 +206,13 @@ int AnalyseLine(const char* text) {
   char line[kLineCopySize];
   text::CopyUtf8(text, line, sizeof line);
   std::string folded = text::FoldCase(line);
+  // The first pattern in the configured order found in the line wins: one line starts at most
+  // one reaction.
+  std::optional<std::size_t> found = rulePatterns.FirstMatch(folded);
+  if (!found) return 0;
   const char* key = analyserRules;
-  for (std::size_t i = 0; *key != '\0' && i < foldedRules.size(); key += std::strlen(key) + 1, ++i) {
-    // The first pattern found wins: one line starts at most one reaction.
-    if (folded.find(foldedRules[i]) != std::string::npos) return StartReaction(key, insertingInto) ? 1 : 0;
-  }
-  return 0;
+  for (std::size_t i = 0; i < *found; ++i) key += std::strlen(key) + 1;
+  return StartReaction(key, insertingInto) ? 1 : 0;
 }
 
 void AnalyserAction(const char* key) {
@@ -224,4 +230,5 @@ int RunningReactions() { return runningMelodies.load() + runningPrograms.load();
 void ForgetAnalyserRules() {
   analyserRules[0] = '\0';
   foldedRules.clear();
+  rulePatterns = text::PatternSet();
 }
