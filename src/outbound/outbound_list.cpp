@@ -28,7 +28,6 @@ constexpr LONG kElsewhereForeground = CLR_DARKGRAY;
 
 constexpr char kHeaderText[] = "Address,Files,Size,Try,Age,P4,M4,X4,A4,R4";
 
-
 constexpr ULONG kSeparatorId = 0xFFFF;
 constexpr int kLineTextSize = 128;
 constexpr int kAddressSize = 80;
