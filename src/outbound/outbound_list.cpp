@@ -1,9 +1,12 @@
 #include "outbound/outbound_list.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
+#include <string_view>
 
+#include "outbound/column_rows.h"
 #include "outbound/pm_out.h"
 #include "shell/main_dialog.h"
 #include "shell/message_table.h"
@@ -22,17 +25,8 @@ constexpr LONG kFlavourColourTable[] = {CLR_BACKGROUND, CLR_RED, CLR_PINK, CLR_B
 constexpr LONG kLineForeground = CLR_NEUTRAL;
 // A node with items binkd will not send (another spelling of its directory).
 constexpr LONG kElsewhereForeground = CLR_DARKGRAY;
-constexpr LONG kLineBackground = SYSCLR_ENTRYFIELD;
-constexpr LONG kSelectedForeground = SYSCLR_HILITEFOREGROUND;
-constexpr LONG kSelectedBackground = SYSCLR_HILITEBACKGROUND;
-constexpr LONG kHeaderForeground = SYSCLR_OUTPUTTEXT;
-constexpr LONG kHeaderBackground = SYSCLR_DIALOGBACKGROUND;
 
 constexpr char kHeaderText[] = "Address,Files,Size,Try,Age,P4,M4,X4,A4,R4";
-
-constexpr ULONG kFirstCell = DT_ERASERECT | DT_BOTTOM | DT_LEFT;
-constexpr ULONG kOtherCell = DT_ERASERECT | DT_BOTTOM | DT_CENTER;
-constexpr ULONG kRestOfLine = DT_ERASERECT | DT_CENTER;
 
 constexpr ULONG kSeparatorId = 0xFFFF;
 constexpr int kLineTextSize = 128;
@@ -50,37 +44,33 @@ std::string AddressField(const char* line) { return std::string(line, std::strcs
 
 HWND OutboundList() { return WinWindowFromID(MainDialogWindow, kOutboundListId); }
 
-// The field at *rest, ended in place at its comma; *rest moves to the next field. Past the
-// last field every further field is empty.
-char* NextField(char** rest) {
-  char* field = *rest;
-  char* comma = std::strchr(field, ',');
-  if (comma == nullptr) {
-    *rest = field + std::strlen(field);
-  } else {
-    *comma = '\0';
-    *rest = comma + 1;
-  }
+// The field at the front of text, which moves past it and its comma. Past the last field
+// every further field is empty.
+std::string_view NextField(std::string_view& text) {
+  std::string_view field = text.substr(0, text.find(','));
+  text.remove_prefix(std::min(text.size(), field.size() + 1));
   return field;
 }
 
-// The cell of the given width right of the previous one.
-void NextCell(RECTL* rect, SHORT width) {
-  rect->xLeft = rect->xRight;
-  rect->xRight = rect->xLeft + LONG{listAveCharWidth} * width;
+// A flavour letter in the colour of the digit after it.
+void DrawFlavourCell(HPS hps, RECTL* rect, std::string_view cell, LONG foreground, LONG background) {
+  LONG colour = cell.empty() ? foreground : FlavourColours(cell.size() > 1 ? cell[1] : '\0', foreground);
+  DrawColumnCell(hps, rect, cell.substr(0, 1), colour, background, DT_CENTER);
 }
 
-void DrawFlavourCell(HPS hps, RECTL* rect, const char* cell, LONG foreground, LONG background) {
-  LONG colour = cell[0] != '\0' ? FlavourColours(cell[1], foreground) : foreground;
-  WinDrawText(hps, cell[0] != '\0' ? 1 : 0, cell, rect, colour, background, kOtherCell);
-}
+LONG LineForeground(std::string_view line) { return NodeLineForeground(std::string(line).c_str()); }
 
-// Erases from the last cell to the right edge; a rectangle the cells overran is left alone.
-void EraseRestOfLine(HPS hps, RECTL rect, LONG right, LONG foreground, LONG background) {
-  rect.xLeft = rect.xRight;
-  rect.xRight = right;
-  if (rect.xLeft < rect.xRight) WinDrawText(hps, 1, " ", &rect, foreground, background, kRestOfLine);
-}
+const ColumnList kOutboundColumns = {
+    .listId = kOutboundListId,
+    .headerId = kHeaderId,
+    .rowChars = kOutboundLineWidth,
+    .charWidth = &listAveCharWidth,
+    .rowWidth = &listWidthBasis,
+    .lineSize = kLineTextSize,
+    .drawColumns = DrawOutboundColumns,
+    .foreground = LineForeground,
+    .fitWidth = FitMainDialogWidth,
+};
 
 MRESULT PaintHeader(HWND hwnd, ULONG, MPARAM, MPARAM) {
   HPS hps = WinBeginPaint(hwnd, nullptr, nullptr);
@@ -165,29 +155,24 @@ LONG FlavourColours(char digit, LONG foreground) {
   return kFlavourColourTable[digit - '0'];
 }
 
-void DrawOutboundColumns(HPS hps, RECTL* rect, char* text, LONG foreground, LONG background) {
+void DrawOutboundColumns(HPS hps, RECTL* rect, std::string_view text, LONG foreground, LONG background) {
   const SHORT* width = kColumnWidths;
-  char* rest = text;
-  rect->xRight = rect->xLeft;
-  for (ULONG flags = kFirstCell; *width != 0; ++width, flags = kOtherCell) {
-    NextCell(rect, *width);
-    WinDrawText(hps, -1, NextField(&rest), rect, foreground, background, flags);
+  RECTL cell = *rect;
+  cell.xRight = cell.xLeft;
+  for (ULONG align = DT_LEFT; *width != 0; ++width, align = DT_CENTER) {
+    cell = NextColumnCell(cell, *width, listAveCharWidth);
+    DrawColumnCell(hps, &cell, NextField(text), foreground, background, align);
   }
   for (++width; *width != 0; ++width) {
-    NextCell(rect, *width);
-    DrawFlavourCell(hps, rect, NextField(&rest), foreground, background);
+    cell = NextColumnCell(cell, *width, listAveCharWidth);
+    DrawFlavourCell(hps, &cell, NextField(text), foreground, background);
   }
+  *rect = cell;
 }
 
 void PaintOutboundHeader(HWND header) {
   HPS hps = WinGetPS(header);
-  char text[sizeof kHeaderText];
-  std::memcpy(text, kHeaderText, sizeof text);
-  RECTL rect;
-  WinQueryWindowRect(header, &rect);
-  LONG right = rect.xRight;
-  DrawOutboundColumns(hps, &rect, text, kHeaderForeground, kHeaderBackground);
-  EraseRestOfLine(hps, rect, right, kHeaderForeground, kHeaderBackground);
+  PaintColumnHeader(hps, header, kOutboundColumns, kHeaderText);
   WinReleasePS(hps);
 }
 
@@ -211,41 +196,10 @@ void FitMainDialogToColumns() {
 }
 
 MRESULT OutboundMeasureItem(HWND hwnd, ULONG, MPARAM, MPARAM) {
-  SHORT previousWidth = listAveCharWidth;
-  HWND list = WinWindowFromID(hwnd, kOutboundListId);
-  FONTMETRICS metrics;
-  HPS hps = WinGetPS(list);
-  GpiQueryFontMetrics(hps, sizeof metrics, &metrics);
-  WinReleasePS(hps);
-  listAveCharWidth = static_cast<SHORT>(metrics.lAveCharWidth);
-  if (listAveCharWidth != previousWidth) {
-    // While the dialog is still being built only the fonts follow; its initialisation sets
-    // the configured font, and that measuring fits the width.
-    CopyFont(list, WinWindowFromID(hwnd, kHeaderId));
-    CopyFont(list, WinWindowFromID(hwnd, kStatusLineId));
-    SHORT newBasis = static_cast<SHORT>(kOutboundLineWidth * listAveCharWidth);
-    if (MainDialogWindow != NULLHANDLE) FitMainDialogWidth(static_cast<SHORT>(listWidthBasis - newBasis));
-    listWidthBasis = newBasis;
-  }
-  return MRFROM2SHORT(static_cast<USHORT>(metrics.lMaxBaselineExt), 0);
+  return MeasureColumnRows(hwnd, kOutboundColumns, MainDialogWindow != NULLHANDLE);
 }
 
-MRESULT OutboundDrawItem(HWND hwnd, ULONG, MPARAM, MPARAM mp2) {
-  auto* item = PVOIDFROMMP<OWNERITEM>(mp2);
-  bool selected = item->fsState != 0;
-  RECTL rect = item->rclItem;
-  char text[kLineTextSize] = {};
-  WinSendMsg(WinWindowFromID(hwnd, kOutboundListId), LM_QUERYITEMTEXT,
-             MPFROM2SHORT(static_cast<USHORT>(item->idItem), kLineTextSize), MPFROMP(text));
-  LONG foreground = selected ? kSelectedForeground : NodeLineForeground(text);
-  LONG background = selected ? kSelectedBackground : kLineBackground;
-  DrawOutboundColumns(item->hps, &rect, text, foreground, background);
-  EraseRestOfLine(item->hps, rect, item->rclItem.xRight, foreground, background);
-  // The line is drawn as selected already: the list adds no highlight of its own.
-  item->fsState = 0;
-  item->fsStateOld = 0;
-  return TRUE;
-}
+MRESULT OutboundDrawItem(HWND, ULONG, MPARAM, MPARAM mp2) { return DrawColumnItem(mp2, kOutboundColumns); }
 
 MRESULT HeaderProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   return TableDispatch(kHeaderTable, previousHeaderProc, hwnd, msg, mp1, mp2);

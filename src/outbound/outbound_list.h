@@ -4,6 +4,8 @@
 // are multiples of the list font's average character width. Main thread only.
 #pragma once
 
+#include <string_view>
+
 #include "outbound/outbound.h"
 #include "pm/pm.h"
 
@@ -31,9 +33,9 @@ LONG NodeLineForeground(const char* line);
 // Colour of a flavour letter by the digit after it ("0" to "5"); any other character (a
 // space: no such items) gives foreground, the line's own colour.
 LONG FlavourColours(char digit, LONG foreground);
-// Draws the ten cells of a node line (text is cut up in place) from rect's left edge over its
-// full height; on return rect's right edge is the right edge of the last cell.
-void DrawOutboundColumns(HPS hps, RECTL* rect, char* text, LONG foreground, LONG background);
+// Draws the ten cells of a node line from rect's left edge over its full height; on return
+// rect holds the last cell.
+void DrawOutboundColumns(HPS hps, RECTL* rect, std::string_view text, LONG foreground, LONG background);
 void PaintOutboundHeader(HWND header);
 // Narrows (a negative delta widens) the list, header, command box, status line and the main
 // dialog itself; every window keeps its lower-left corner.

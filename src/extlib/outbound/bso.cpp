@@ -109,14 +109,10 @@ std::optional<PointDirName> ParsePointDirName(std::string_view name) {
 std::optional<std::uint16_t> ZoneOfDirectory(std::string_view entry, std::string_view outboundName,
                                              std::uint16_t ownZone) {
   if (entry == outboundName) return ownZone;
-  if (entry.size() <= outboundName.size() + 1 || entry.substr(0, outboundName.size()) != outboundName ||
-      entry[outboundName.size()] != '.')
-    return std::nullopt;
-  std::string_view digits = entry.substr(outboundName.size() + 1);
-  if (digits.size() > 4) return std::nullopt;
-  std::optional<std::uint32_t> zone = ParseHex(digits);
-  if (!zone || *zone == 0 || *zone > kMaxZone || *zone == ownZone) return std::nullopt;
-  return static_cast<std::uint16_t>(*zone);
+  // binkd never sends from name.<own zone>: it is no zone directory.
+  std::optional<std::uint16_t> zone = ZoneOfAnyDirectory(entry, outboundName, ownZone);
+  if (zone == ownZone) return std::nullopt;
+  return zone;
 }
 
 std::optional<std::uint16_t> ZoneOfAnyDirectory(std::string_view entry, std::string_view outboundName,

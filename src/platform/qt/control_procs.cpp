@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "text/case_fold.h"
 #include "text/utf8.h"
 #include "widgets.h"
 
@@ -121,138 +120,6 @@ MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   }
 }
 
-// Case is ignored through the system's own folding, so a list search agrees with every other
-// comparison that ignores case.
-bool Matches(const QString& item, const std::string& wanted, USHORT flags) {
-  std::string text = ToUtf8(item);
-  if (!(flags & LSS_CASESENSITIVE)) text = text::FoldCase(text);
-  if (flags & LSS_SUBSTRING) return text.find(wanted) != std::string::npos;
-  if (flags & LSS_PREFIX) return text.starts_with(wanted);
-  return text == wanted;
-}
-
-// The list messages, shared by list boxes and the list of a combination box.
-MRESULT ListMessage(Window* w, QListWidget* list, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  auto* listBox = dynamic_cast<ListBox*>(list);
-  auto notifySelect = [&] {
-    if (w->owner != NULLHANDLE) Dispatch(w->owner, WM_CONTROL, MPFROM2SHORT(w->id, LN_SELECT), MPFROMLONG(w->hwnd));
-  };
-  int count = list->count();
-  switch (msg) {
-    case LM_QUERYITEMCOUNT: return count;
-    case LM_INSERTITEM: {
-      if (count >= kListBoxCapacity) return LIT_MEMERROR;
-      SHORT at = static_cast<SHORT>(SHORT1FROMMP(mp1));
-      int row = (at < 0 || at > count) ? count : at;
-      list->insertItem(row, FromUtf8(PVOIDFROMMP<const char>(mp2)));
-      if (auto colour = static_cast<SHORT>(SHORT2FROMMP(mp1)); colour != 0)
-        list->item(row)->setForeground(ColourOf(w, colour, list->palette().color(QPalette::Base)));
-      if (listBox) {
-        listBox->NoteRowText(list->item(row)->text());
-        listBox->RowInserted();
-      }
-      return row;
-    }
-    case LM_DELETEITEM: {
-      int row = static_cast<SHORT>(SHORT1FROMMP(mp1));
-      if (row < 0 || row >= count) return count;
-      // The other items keep their selection; Qt would select a neighbour of a deleted
-      // selected item, the old list selects nothing in its place.
-      QList<QListWidgetItem*> selected = list->selectedItems();
-      if (listBox) listBox->settingSelection = true;
-      QListWidgetItem* removed = list->takeItem(row);
-      list->clearSelection();
-      for (QListWidgetItem* item : selected)
-        if (item != removed) item->setSelected(true);
-      if (listBox) listBox->settingSelection = false;
-      delete removed;
-      return list->count();
-    }
-    case LM_DELETEALL:
-      list->clear();
-      if (listBox) listBox->MeasureRows();
-      return TRUE;
-    case LM_SELECTITEM: {
-      int row = static_cast<SHORT>(SHORT1FROMMP(mp1));
-      if (row < 0 || row >= count) return FALSE;
-      if (listBox) listBox->settingSelection = true;
-      if (SHORT1FROMMP(mp2)) {
-        list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
-        if (listBox) listBox->ShowCurrentRow();
-        else list->scrollToItem(list->item(row));
-      } else {
-        list->item(row)->setSelected(false);
-      }
-      if (listBox) listBox->settingSelection = false;
-      notifySelect();
-      return TRUE;
-    }
-    case LM_QUERYSELECTION: {
-      // From the selection itself: a walk over every item would make each query cost the
-      // length of the list (log lists hold tens of thousands of lines).
-      SHORT after = static_cast<SHORT>(SHORT1FROMMP(mp1));
-      int first = after < 0 ? 0 : after + 1;
-      int found = -1;
-      for (const QModelIndex& index : list->selectionModel()->selectedIndexes())
-        if (index.row() >= first && (found < 0 || index.row() < found)) found = index.row();
-      return found < 0 ? LIT_NONE : found;
-    }
-    case LM_SETITEMTEXT: {
-      int row = static_cast<SHORT>(SHORT1FROMMP(mp1));
-      if (row < 0 || row >= count) return FALSE;
-      list->item(row)->setText(FromUtf8(PVOIDFROMMP<const char>(mp2)));
-      if (listBox) listBox->NoteRowText(list->item(row)->text());
-      return TRUE;
-    }
-    case LM_QUERYITEMTEXTLENGTH: {
-      int row = static_cast<SHORT>(SHORT1FROMMP(mp1));
-      if (row < 0 || row >= count) return LIT_ERROR;
-      return static_cast<MRESULT>(ToUtf8(list->item(row)->text()).size());
-    }
-    case LM_QUERYITEMTEXT: {
-      int row = static_cast<SHORT>(SHORT1FROMMP(mp1));
-      auto* buffer = PVOIDFROMMP<char>(mp2);
-      if (row < 0 || row >= count) {
-        CopyText("", buffer, SHORT2FROMMP(mp1));
-        return 0;
-      }
-      return CopyText(ToUtf8(list->item(row)->text()), buffer, SHORT2FROMMP(mp1));
-    }
-    case LM_SEARCHSTRING: {
-      USHORT flags = SHORT1FROMMP(mp1);
-      SHORT start = static_cast<SHORT>(SHORT2FROMMP(mp1));
-      const char* asked = PVOIDFROMMP<const char>(mp2);
-      std::string wanted = asked ? asked : "";
-      if (!(flags & LSS_CASESENSITIVE)) wanted = text::FoldCase(wanted);
-      if (count == 0) return LIT_NONE;
-      if (start != LIT_FIRST && (start < 0 || start >= count)) return LIT_ERROR;
-      int first = start == LIT_FIRST ? 0 : start + 1;
-      for (int i = 0; i < count; ++i) {
-        int row = (first + i) % count;
-        if (Matches(list->item(row)->text(), wanted, flags)) return row;
-      }
-      return LIT_NONE;
-    }
-    case LM_QUERYTOPINDEX: {
-      QListWidgetItem* top = list->itemAt(0, 0);
-      return top ? list->row(top) : LIT_NONE;
-    }
-    case LM_SETTOPINDEX: {
-      int row = static_cast<SHORT>(SHORT1FROMMP(mp1));
-      if (row < 0 || row >= count) return FALSE;
-      list->scrollToItem(list->item(row), QAbstractItemView::PositionAtTop);
-      return TRUE;
-    }
-    case LM_SETITEMHEIGHT:
-      if (listBox) {
-        listBox->itemHeight = static_cast<int>(LONGFROMMP(mp1));
-        list->doItemsLayout();
-      }
-      return TRUE;
-    default: return -100;  // not a list message
-  }
-}
-
 MRESULT ListBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   Window* w = Find(hwnd);
   auto* list = WidgetAs<ListBox>(hwnd);
@@ -267,7 +134,7 @@ MRESULT ListBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     list->DefaultKey(key);
     return TRUE;
   }
-  if (msg >= LM_QUERYITEMCOUNT && msg <= LM_DELETEALL) return ListMessage(w, list, msg, mp1, mp2);
+  if (IsListMessage(msg)) return ListMessage(w, list, msg, mp1, mp2);
   return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
@@ -276,7 +143,7 @@ MRESULT ComboBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   auto* box = WidgetAs<ComboBox>(hwnd);
   if (w == nullptr || box == nullptr) return WinDefWindowProc(hwnd, msg, mp1, mp2);
   auto* list = qobject_cast<QListWidget*>(box->view());
-  if (msg >= LM_QUERYITEMCOUNT && msg <= LM_DELETEALL && list != nullptr) {
+  if (IsListMessage(msg) && list != nullptr) {
     // The box's own text is not an item: keep it while the list changes.
     QString text = box->currentText();
     MRESULT r = ListMessage(w, list, msg, mp1, mp2);

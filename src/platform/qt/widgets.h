@@ -110,6 +110,12 @@ class ComboBox : public QComboBox {
   void keyPressEvent(QKeyEvent* e) override;
 };
 
+// True for the list messages (LM_*) that list boxes and the list of a combination box answer.
+bool IsListMessage(ULONG msg);
+// Answers a list message sent to window w, whose items list holds; any other message goes to
+// the default procedure.
+MRESULT ListMessage(Window* w, QListWidget* list, ULONG msg, MPARAM mp1, MPARAM mp2);
+
 class ListBox : public Hooked<QListWidget> {
  public:
   explicit ListBox(QWidget* parent);

@@ -56,6 +56,18 @@ TEST_F(Controls, ListMessagesKeepTheOldSentinels) {
   EXPECT_EQ(WinSendMsg(list, LM_QUERYITEMCOUNT, 0, 0), 0);
 }
 
+// Item handles are not kept: the handle messages answer as the default procedure does, and
+// the list and its items stay as they were.
+TEST_F(Controls, ItemHandleMessagesAnswerZeroAndChangeNothing) {
+  WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP("2:5020/1,x"));
+  EXPECT_EQ(WinSendMsg(list, LM_SETITEMHANDLE, MPFROMSHORT(0), MPFROMLONG(77)), 0);
+  EXPECT_EQ(WinSendMsg(list, LM_QUERYITEMHANDLE, MPFROMSHORT(0), 0), 0);
+  EXPECT_EQ(WinSendMsg(list, LM_QUERYITEMCOUNT, 0, 0), 1);
+  char text[16];
+  WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(0, sizeof text), MPFROMP(text));
+  EXPECT_STREQ(text, "2:5020/1,x");
+}
+
 TEST_F(Controls, RowsInsertedInABurstAreDrawnWhenTheBurstPauses) {
   PmProcessEvents();
   const PmImage empty = PmGrabWindow(list);
