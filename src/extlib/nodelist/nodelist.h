@@ -8,7 +8,8 @@
 //
 // Which files are read, and how: list_files.h (the nodelist, archives, point lists),
 // nodelist_index.h (addresses), nodelist_line.h (the entry), modem_table.h (modem types),
-// nodelist_extras.h (costs and passwords from "orvexnl.ctl").
+// nodelist_extras.h (costs and passwords from "orvexnl.ctl"), nodelist_search.h (finding
+// entries by name), list_charset.h (code pages of the lists' texts).
 //
 // Contracts. Nothing here throws, and a missing, unreadable or damaged list only makes lookups
 // fail. The objects may be built during the program's static initialisation: the library keeps
