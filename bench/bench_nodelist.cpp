@@ -1,5 +1,6 @@
 // The nodelist index on a generated list of 40,000 entries (the size of the largest real
-// lists): building it, beside reading the same file and counting its lines, and one lookup.
+// lists): building it, beside reading the same file and counting its lines, one lookup, and
+// the name search beside a plain substring scan of the file's bytes.
 // Prints the ratios after the table.
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,19 @@ void BM_BuildIndex(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildIndex)->Unit(benchmark::kMillisecond);
 
+// The same with the CRC check left for a background thread, as start-up may do.
+void BM_BuildIndexDeferredCheck(benchmark::State& state) {
+  std::string path = theList->directory.string();
+  for (auto _ : state) {
+    fido::CNodeList list;
+    list.DeferChecks(true);
+    for (int zone = 1; zone <= 6; ++zone) list.AddZone(path.c_str(), zone, "fidonet");
+    benchmark::DoNotOptimize(list);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * theList->bytes));
+}
+BENCHMARK(BM_BuildIndexDeferredCheck)->Unit(benchmark::kMillisecond);
+
 void BM_Lookup(benchmark::State& state) {
   fido::CNodeList list;
   for (int zone = 1; zone <= 6; ++zone) list.AddZone(theList->directory.c_str(), zone, "fidonet");
@@ -88,6 +103,57 @@ void BM_Lookup(benchmark::State& state) {
   if (found != state.iterations()) state.SkipWithError("an entry of the list was not found");
 }
 BENCHMARK(BM_Lookup)->Unit(benchmark::kMicrosecond);
+
+std::string ReadWhole() {
+  std::ifstream in(theList->directory / "NODELIST.003", std::ios::binary);
+  std::string text(theList->bytes, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  return text;
+}
+
+// The floor for any search: one plain, case-sensitive substring scan of the file's bytes.
+void BM_PlainScan(benchmark::State& state) {
+  std::string text = ReadWhole();
+  for (auto _ : state) {
+    std::size_t hits = 0;
+    for (std::size_t at = text.find("Number_39999"); at != std::string::npos; at = text.find("Number_39999", at + 1)) ++hits;
+    benchmark::DoNotOptimize(hits);
+  }
+}
+BENCHMARK(BM_PlainScan)->Unit(benchmark::kMillisecond);
+
+// One keystroke of a name search: every word, case folded, ranked and sorted, the best 500 as
+// UTF-8 texts. "sysop" matches all 40,000 entries (the worst case), "number_39999" one.
+void BM_Search(benchmark::State& state, const char* text) {
+  fido::CNodeList list;
+  for (int zone = 1; zone <= 6; ++zone) list.AddZone(theList->directory.c_str(), zone, "fidonet");
+  list.Search(text);  // the search texts are prepared on the first search
+  std::size_t total = 0;
+  for (auto _ : state) {
+    fido::NodeSearchResult result = list.Search(text);
+    total = result.total;
+    benchmark::DoNotOptimize(result);
+  }
+  if (total == 0) state.SkipWithError("nothing found");
+}
+BENCHMARK_CAPTURE(BM_Search, EveryEntry, "sysop")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Search, OneEntry, "number_39999")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Search, Filtered, "sysop 2:2100 +IBN")->Unit(benchmark::kMillisecond);
+
+// The first search of a list also prepares its search texts.
+void BM_FirstSearch(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto list = std::make_unique<fido::CNodeList>();
+    for (int zone = 1; zone <= 6; ++zone) list->AddZone(theList->directory.c_str(), zone, "fidonet");
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(list->Search("number_39999"));
+    state.PauseTiming();
+    list.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FirstSearch)->Unit(benchmark::kMillisecond);
 
 // The console table, then the ratios of the mean times.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -116,8 +182,19 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::printf("read + count lines : %9.3f ms\n", read * 1e3);
     std::printf("check value (CRC)  : %9.3f ms  (%.2f x read)\n", check * 1e3, check / read);
     std::printf("build index        : %9.3f ms  (%.2f x read)\n", build * 1e3, build / read);
+    double deferred = time("BM_BuildIndexDeferredCheck");
+    std::printf("  CRC left for later: %8.3f ms  (%.2f x read)\n", deferred * 1e3, deferred / read);
     std::printf("one lookup         : %9.3f us  (read / lookup = %.0f, build / lookup = %.0f)\n", lookup * 1e6,
                 read / lookup, build / lookup);
+    double scan = time("BM_PlainScan");
+    double every = time("BM_Search/EveryEntry");
+    double one = time("BM_Search/OneEntry");
+    double first = time("BM_FirstSearch");
+    if (scan <= 0) return;
+    std::printf("plain byte scan    : %9.3f ms\n", scan * 1e3);
+    std::printf("search, all match  : %9.3f ms  (%.2f x scan)\n", every * 1e3, every / scan);
+    std::printf("search, one match  : %9.3f ms  (%.2f x scan)\n", one * 1e3, one / scan);
+    std::printf("first search       : %9.3f ms  (%.2f x read)\n", first * 1e3, first / read);
   }
 
  private:

@@ -39,6 +39,12 @@ TEST_F(AddressTest, AcceptsFidoNetForms) {
       {"2:5020/1.0", 2, 5020, 1, 0, "", "2:5020/1"},                             // point 0 is the node
       {"2:05020/001", 2, 5020, 1, 0, "", "2:5020/1"},
       {"2:5020/1@a-b_9", 2, 5020, 1, 0, "a-b_9", "2:5020/1@a-b_9"},
+      // Short forms relative to the own address 2:5020/1.
+      {"/1", 2, 5020, 1, 0, "", "2:5020/1"},
+      {"/1042", 2, 5020, 1042, 0, "", "2:5020/1042"},
+      {"/1042.5@fidonet", 2, 5020, 1042, 5, "fidonet", "2:5020/1042.5@fidonet"},
+      {".3", 2, 5020, 1, 3, "", "2:5020/1.3"},
+      {".3@FidoNet", 2, 5020, 1, 3, "fidonet", "2:5020/1.3@fidonet"},
   };
   for (const ValidRow& row : rows) {
     SCOPED_TRACE(row.text);
@@ -56,7 +62,8 @@ TEST_F(AddressTest, AcceptsFidoNetForms) {
 
 TEST_F(AddressTest, RefusesEverythingElse) {
   const char* rows[] = {
-      "", "2", "2:", "2:5020", "2:5020/", "2:5020/1.", "2:5020/1@", ":5020/1", "/1",
+      "", "2", "2:", "2:5020", "2:5020/", "2:5020/1.", "2:5020/1@", ":5020/1",
+      "/", ".", "/1042.", "/1042/1", "/1042.3.4", "/ 1042", "..3", "./3", ".3.4", ".3/1", "/-1", "/1:2",
       "0:5020/1",        // zone from 1
       "4096:1/1",        // binkd 1.1a overflows a buffer from zone 4096 on
       "65535:1/1", "2:32768/1", "2:5020/32768", "2:5020/1.32768",
@@ -78,6 +85,8 @@ TEST_F(AddressTest, RefusesEverythingElse) {
 TEST_F(AddressTest, TextWithoutZoneNeedsAnOwnZone) {
   fido::ownAddress = {};
   EXPECT_FALSE(fido::Address("5020/1").IsValid());
+  EXPECT_FALSE(fido::Address("/1042").IsValid());
+  EXPECT_FALSE(fido::Address(".3").IsValid());
   EXPECT_TRUE(fido::Address("2:5020/1").IsValid());
 }
 

@@ -99,7 +99,7 @@ TEST_F(BrowserTest, FoundEntriesFillEveryField) {
     const char* modemType;
   } rows[] = {
       {"2:5020/100", "2:5020/100", "Ivan Petrov", "Hub BBS", "7-495-1001001", "33600, HUB, CM", "Moscow", "Secret",
-       "65535", "8"},
+       "65535", "4"},  // V34 comes before V32B in the modem table
       {"5020/200", "2:5020/200", "Anna Smirnova", "Quiet Station", "7-482-2002002", "2400", "Tver", "", "0", "0"},
       {"2:5020/0", "2:5020/0", "Net Host", "Moscow Net", "7-495-1000000", "9600, HOST", "Moscow", "", "65535", "4"},
       {"2:50/0@fidonet", "2:50/0@fidonet", "Region Coordinator", "Region Fifty", "7-812-1000000", "9600, RC, CM", "Russia",

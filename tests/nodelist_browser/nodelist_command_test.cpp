@@ -68,7 +68,7 @@ TEST_F(NodelistCommandTest, PrintsTheEntryFromTheConfiguredNodelist) {
             "Location   : Moscow\n"
             "Password   : ******\n"
             "Cost       : 65535\n"
-            "Modem type : 8\n");
+            "Modem type : 4\n");
   EXPECT_EQ(found.err, "");
 }
 

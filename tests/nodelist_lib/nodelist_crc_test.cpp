@@ -2,6 +2,8 @@
 // (Python's binascii.crc_hqx), and how a mismatch reaches the operator.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "nodelist/nodelist_crc.h"
 #include "nodelist_test_support.h"
 #include "support/temp_dir.h"
@@ -107,6 +109,34 @@ TEST(NodelistCrcTest, MismatchNamesBothValues) {
   fido::CNodeList list;
   nodelist_test::AddAllZones(list, dir.Write("NODELIST.003", CheckedList("12345", "\r\n", true)));
   EXPECT_EQ(list.Warning(), "NODELIST.003 fails its CRC check (30105, header says 12345)");
+}
+
+// Start-up may leave the check for later: the list serves at once, the check says the same later,
+// from another thread, and checks only the lists read that way.
+TEST(NodelistCrcTest, DeferredCheckReportsLater) {
+  TempDir dir;
+  TempDir goodDir;
+  fido::CNodeList list;
+  list.DeferChecks(true);
+  nodelist_test::AddAllZones(list, dir.Write("NODELIST.003", CheckedList("12345", "\r\n", true, "Node_Oq")));
+  EXPECT_EQ(list.Warning(), "");
+  EXPECT_NE(SysopOf(list, "2:5020/1"), "");
+  std::string problems;
+  std::thread checker([&] { problems = list.CheckValues(); });
+  checker.join();
+  EXPECT_NE(problems.find("NODELIST.003 fails its CRC check"), std::string::npos) << problems;
+  EXPECT_EQ(list.CheckValues(), problems) << "may be asked again";
+  EXPECT_EQ(list.Warning(), "");
+
+  fido::CNodeList good;
+  good.DeferChecks(true);
+  nodelist_test::AddAllZones(good, goodDir.Write("NODELIST.003", CheckedList("30105", "\r\n", true)));
+  EXPECT_EQ(good.CheckValues(), "");
+
+  fido::CNodeList checkedAtOnce;
+  nodelist_test::AddAllZones(checkedAtOnce, dir.Path() / "NODELIST.003");
+  EXPECT_NE(checkedAtOnce.Warning(), "");
+  EXPECT_EQ(checkedAtOnce.CheckValues(), "") << "nothing was left to check";
 }
 
 }  // namespace

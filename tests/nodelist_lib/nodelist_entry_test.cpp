@@ -1,6 +1,7 @@
 // The entry a lookup fills: texts, speed, flag bits and modem type, from single lines.
 #include <gtest/gtest.h>
 
+#include "nodelist/modem_table.h"
 #include "nodelist_test_support.h"
 #include "support/temp_dir.h"
 
@@ -45,7 +46,7 @@ const EntryRow kEntryRows[] = {
     {",6,Old_User_Flag,Moscow,Old_Op,7-495-6,9600,XA,UX75,CM", "2:5020/6",
      "Old User Flag", "Moscow", "Old Op", "7-495-6", 32, kCm, 1},
     {",7,Odd_Flags,Moscow,Odd_Flags_Op,7-495-7,9600,V34+,BEER,H16,V34", "2:5020/7",
-     "Odd Flags", "Moscow", "Odd Flags Op", "7-495-7", 32, 0, 7},
+     "Odd Flags", "Moscow", "Odd Flags Op", "7-495-7", 32, 0, 4},  // V34 before H16 in the table
     {",8,New_User_Flags,Moscow,User_Op,7-495-8,9600,CM,U,X75,ENC", "2:5020/8",
      "New User Flags", "Moscow", "User Op", "7-495-8", 32, kCm, 1},
     {",9,binkd.example.org,Moscow,Ip_Op,000-10-1-2-3,300,IBN:binkd.example.org:24554,INA:x,ICM", "2:5020/9",
@@ -54,9 +55,9 @@ const EntryRow kEntryRows[] = {
     {",11,Not_CM,Moscow,Not_Cm_Op,7-495-11,9600,CMX,XCM,ICM", "2:5020/11",
      "Not CM", "Moscow", "Not Cm Op", "7-495-11", 32, 0, 0},
     {",12,Long_Phone,Moscow,Phone_Op,7-495-1234567890-1234567890-1234567890-12,2400,V22,V34", "2:5020/12",
-     "Long Phone", "Moscow", "Phone Op", "7-495-1234567890-1234567890-1234567890-", 8, 0, 17},
+     "Long Phone", "Moscow", "Phone Op", "7-495-1234567890-1234567890-1234567890-", 8, 0, 4},
     {",13,ISDN_Only,Moscow,Isdn_Op,7-495-13,300,V120H,X75", "2:5020/13",
-     "ISDN Only", "Moscow", "Isdn Op", "7-495-13", 1, 0, 2},
+     "ISDN Only", "Moscow", "Isdn Op", "7-495-13", 1, 0, 1},
 };
 
 TEST(NodelistEntryTest, LineFieldsBecomeTheEntry) {
@@ -94,6 +95,33 @@ TEST(NodelistEntryTest, LongLineIsReadToItsEnd) {
   EXPECT_STREQ(info->sysop, "Long Op");
   EXPECT_EQ(info->flags, fido::kNodeCm);
   EXPECT_EQ(info->modemType, 4);
+}
+
+// The type is the table's first row that the line carries, not the line's first modem flag.
+TEST(NodelistEntryTest, ModemTypeFollowsTheTableOrder) {
+  struct Row {
+    const char* flags;
+    int type;
+  };
+  const Row rows[] = {
+      {"CM,V32B,V42B,V34", 4},     // a 1996 line: V34 listed last still wins
+      {"V34,V32B", 4},             // either order
+      {"HST,V32", 10},             // V32 comes before HST in the table
+      {"V32,HST", 10},
+      {"ZYX,V32B", 8},             // one row, one type
+      {"H16,HST,H14", 7},
+      {"V90C,V32B", 8},            // table rows first, then the later types
+      {"V22,V29,MAX", 16},
+      {"V34,X75", 1},              // digital lines first
+      {"UV34,V32", 4},             // old-style user flag
+      {"v32b,v32", 8},             // any case
+      {"V34+,BEER,XA,CM", 0},      // no modem flag
+      {"", 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.flags);
+    EXPECT_EQ(fido::nodelist::ModemTypeOfFlags(row.flags), row.type);
+  }
 }
 
 }  // namespace

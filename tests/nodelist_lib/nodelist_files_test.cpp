@@ -54,6 +54,43 @@ TEST(NodelistFilesTest, DirectoryGivesTheNewestList) {
   }
 }
 
+// Lists with one modification time (copied or unpacked together): the later issue wins, by the
+// year in the first line and then the day number in the name.
+TEST(NodelistFilesTest, SameTimeIsSettledByYearAndDay) {
+  struct Row {
+    const char* probes;
+    const char* firstHeader;  // of NODELIST.362, sysop "Day362"
+    const char* secondHeader;  // of NODELIST.003, sysop "Day003"
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"003 of the next year beats 362",
+       ";A FidoNet Nodelist for Friday, December 26, 2025 -- Day number 362 : 00000",
+       ";A FidoNet Nodelist for Friday, January 2, 2026 -- Day number 003 : 00000", "Day003"},
+      {"362 of a later year beats 003",
+       ";A FidoNet Nodelist for Friday, December 26, 2025 -- Day number 362 : 00000",
+       ";A FidoNet Nodelist for Friday, January 3, 2025 -- Day number 003 : 00000", "Day362"},
+      {"same year: the higher day", ";A Nodelist for 2026 -- Day number 362", ";A Nodelist for 2026 -- Day number 003",
+       "Day362"},
+      {"no year in one header: the higher day", ";A Nodelist -- Day number 362",
+       ";A FidoNet Nodelist for Friday, January 2, 2026 -- Day number 003 : 00000", "Day362"},
+  };
+  auto listFrom = [](std::string_view header, std::string_view sysop) {
+    return JoinLines({header, "Zone,2,Europe,Somewhere,Zone_Op,-Unpublished-,300",
+                      "Host,5020,Net_5020,Moscow,Host_Op,7-495-1,9600", ",1,Node,Moscow," + std::string(sysop) + ",7-495-2,9600"});
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.probes);
+    TempDir dir;
+    auto first = dir.Write("NODELIST.362", listFrom(row.firstHeader, "Day362"));
+    auto second = dir.Write("NODELIST.003", listFrom(row.secondHeader, "Day003"));
+    auto when = std::filesystem::file_time_type::clock::now() - 5h;
+    std::filesystem::last_write_time(first, when);
+    std::filesystem::last_write_time(second, when);
+    EXPECT_EQ(ReadFrom(dir.Path()), row.expected);
+  }
+}
+
 TEST(NodelistFilesTest, ArchiveIsReadWhenNoPlainListIsNewer) {
   struct Row {
     const char* probes;

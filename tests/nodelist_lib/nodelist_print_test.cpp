@@ -63,7 +63,7 @@ TEST_F(NodelistCommandTest, FoundEntryIsPrintedFieldByField) {
             "Location   : Moscow RU\n"
             "Password   : ******\n"
             "Cost       : 65535\n"
-            "Modem type : 8\n");
+            "Modem type : 4\n");
   EXPECT_EQ(err_.str(), "");
 }
 

@@ -50,6 +50,24 @@ bool TakeDomain(std::string_view text, char (&domain)[9]) {
 }
 
 bool Parse(std::string_view text, Addr& addr) {
+  // Short forms as sysops write them, relative to the own address: "/1042" (own zone and
+  // net), ".3" (a point of the own node). Without an own address they mean nothing.
+  if (TakeChar(text, '/')) {
+    if (ownAddress.zone == 0) return false;
+    addr.zone = ownAddress.zone;
+    addr.net = ownAddress.net;
+    if (!TakeNumber(text, kMaxNumber, addr.node)) return false;
+    if (TakeChar(text, '.') && !TakeNumber(text, kMaxNumber, addr.point)) return false;
+    return text.empty() || (TakeChar(text, '@') && TakeDomain(text, addr.domain));
+  }
+  if (TakeChar(text, '.')) {
+    if (ownAddress.zone == 0) return false;
+    addr.zone = ownAddress.zone;
+    addr.net = ownAddress.net;
+    addr.node = ownAddress.node;
+    if (!TakeNumber(text, kMaxNumber, addr.point)) return false;
+    return text.empty() || (TakeChar(text, '@') && TakeDomain(text, addr.domain));
+  }
   std::uint16_t first = 0;
   if (!TakeNumber(text, kMaxNumber, first)) return false;
   if (TakeChar(text, ':')) {

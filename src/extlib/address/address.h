@@ -3,7 +3,10 @@
 //
 // Accepted text (case ignored; blanks around the text are not accepted):
 //   zone:net/node, zone:net/node.point, either followed by @domain,
-//   net/node[.point][@domain] (zone taken from the own address, see AddressSetDefaults).
+//   net/node[.point][@domain] (zone taken from the own address, see AddressSetDefaults),
+//   /node[.point][@domain] (zone and net of the own address),
+//   .point[@domain] (a point of the own node).
+// The short forms are refused while no own address is set.
 // Refused: zone outside 1..4095 (binkd 1.1a crashes on zones of 4096 and more), net, node or
 // point outside 0..32767, a domain that is not a word of 1..8 letters, digits, '-' or '_',
 // anything else (empty text, blanks, missing parts, trailing garbage).
@@ -89,8 +92,8 @@ struct OwnAddress {
 };
 extern OwnAddress ownAddress;
 
-// Makes address the own address for parsing: text without a zone takes zone, text without a
-// domain is read in domain. Returns 1.
+// Makes address the own address for parsing: text without a zone takes zone, "/node" takes its
+// net as well, ".point" its net and node; text without a domain is read in domain. Returns 1.
 int AddressSetDefaults(const Address& address, std::uint16_t zone, const char* domain);
 
 }  // namespace fido

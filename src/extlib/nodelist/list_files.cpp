@@ -18,7 +18,8 @@ constexpr auto kSameIssueWindow = std::chrono::days(14);
 struct Candidate {
   fs::path path;
   fs::file_time_type time;
-  int day = 0;  // nnn, or nn of an archive
+  int day = 0;    // nnn, or nn of an archive
+  int year = -1;  // from the header, read only to settle a tie; 0 when it names none
 };
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -38,10 +39,46 @@ std::optional<Candidate> AsCandidate(const fs::directory_entry& entry, std::stri
   return candidate;
 }
 
-bool Newer(const Candidate& a, const Candidate& b) { return a.time != b.time ? a.time > b.time : a.day > b.day; }
+// The first year (four digits, 1980 on) in a header line, 0 when it names none.
+int YearOfHeader(std::string_view header) {
+  for (std::size_t i = 0; i + 4 <= header.size(); ++i) {
+    bool standsAlone = (i == 0 || !IsDigit(header[i - 1])) && (i + 4 == header.size() || !IsDigit(header[i + 4]));
+    if (!standsAlone || !IsDigit(header[i]) || !IsDigit(header[i + 1]) || !IsDigit(header[i + 2]) || !IsDigit(header[i + 3]))
+      continue;
+    int year = (header[i] - '0') * 1000 + (header[i + 1] - '0') * 100 + (header[i + 2] - '0') * 10 + (header[i + 3] - '0');
+    if (year >= 1980) return year;
+  }
+  return 0;
+}
 
-void KeepNewest(std::optional<Candidate>& best, Candidate candidate) {
-  if (!best || Newer(candidate, *best)) best = std::move(candidate);
+constexpr std::size_t kHeaderBytes = 1024;
+
+int YearOfList(const fs::path& file, std::string_view base) {
+  std::string head;
+  std::ifstream in(file, std::ios::binary);
+  head.resize(kHeaderBytes);
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(in.gcount()));
+  if (head.starts_with(std::string_view("PK\x03\x04", 4))) {
+    std::string problem;
+    head = ReadListText(file, base, problem).value_or(std::string());
+  }
+  return YearOfHeader(std::string_view(head).substr(0, head.find('\n')));
+}
+
+// Same modification time (lists copied or unpacked together): the later issue wins, by the
+// year in the header and then the day number in the name, so 362 of one year loses to 003 of
+// the next.
+bool Newer(Candidate& a, Candidate& b, std::string_view base) {
+  if (a.time != b.time) return a.time > b.time;
+  if (a.year < 0) a.year = YearOfList(a.path, base);
+  if (b.year < 0) b.year = YearOfList(b.path, base);
+  if (a.year != 0 && b.year != 0 && a.year != b.year) return a.year > b.year;
+  return a.day > b.day;
+}
+
+void KeepNewest(std::optional<Candidate>& best, Candidate candidate, std::string_view base) {
+  if (!best || Newer(candidate, *best, base)) best = std::move(candidate);
 }
 
 bool IsPointlistFile(const fs::directory_entry& entry) {
@@ -77,7 +114,7 @@ std::optional<fs::path> NewestList(const fs::path& directory, std::string_view b
   std::optional<Candidate> archive;
   for (const auto& entry : DirectoryEntries(directory)) {
     bool zipped = false;
-    if (auto candidate = AsCandidate(entry, base, zipped)) KeepNewest(zipped ? archive : plain, std::move(*candidate));
+    if (auto candidate = AsCandidate(entry, base, zipped)) KeepNewest(zipped ? archive : plain, std::move(*candidate), base);
   }
   if (!archive) return plain ? std::optional(plain->path) : std::nullopt;
   if (!plain || archive->time > plain->time) {

@@ -5,7 +5,8 @@
 // it is newer than every plain list, unless that newest plain list is the archive's own list
 // unpacked (same last two digits of the day, dated at most 14 days before the archive, as
 // unzip gives an unpacked file the date of the list rather than of the archive). Newest means
-// latest modification time, then highest day number.
+// latest modification time; between lists of the same time, the later year named in the
+// header's first line, then the highest day number (362 of 2025 loses to 003 of 2026).
 // Point lists come from the nodelist directory (the directory itself, or the file's directory):
 // the newest POINTLST.nnn or POINTLST.Znn, chosen the same way, then every *.pnt file in name
 // order. A file whose content starts as a ZIP archive is unpacked whatever its name.

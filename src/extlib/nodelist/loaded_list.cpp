@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "nodelist/list_charset.h"
 #include "nodelist/list_files.h"
 #include "nodelist/nodelist_crc.h"
 #include "nodelist/nodelist_line.h"
@@ -33,7 +34,8 @@ bool KeyLess(const IndexEntry& entry, NodeKey key) { return entry.key < key; }
 
 }  // namespace
 
-std::unique_ptr<LoadedList> LoadedList::Read(const std::string& path, std::uint16_t defaultZone, std::string& warning) {
+std::unique_ptr<LoadedList> LoadedList::Read(const std::string& path, std::uint16_t defaultZone, std::string& warning,
+                                             bool deferCheck) {
   auto list = std::make_unique<LoadedList>();
   list->path_ = path;
   ListSources sources = FindListSources(path);
@@ -43,7 +45,7 @@ std::unique_ptr<LoadedList> LoadedList::Read(const std::string& path, std::uint1
     std::string name = file.filename().string();
     std::size_t entries = list->index_.size();
     if (std::optional<std::string> text = ReadListText(file, base, problem)) {
-      list->AddText(name, std::move(*text), kind, defaultZone, warning);
+      list->AddText(name, std::move(*text), kind, defaultZone, deferCheck, warning);
     } else if (problem.empty()) {
       problem = "cannot read " + name;
     }
@@ -64,10 +66,11 @@ std::unique_ptr<LoadedList> LoadedList::Read(const std::string& path, std::uint1
 }
 
 void LoadedList::AddText(std::string_view name, std::string text, ListKind kind, std::uint16_t defaultZone,
-                         std::string& warning) {
+                         bool deferCheck, std::string& warning) {
   if (text_.size() + text.size() > kMaxListSize) return;
-  AddProblem(warning, CheckProblem(name, text));
+  if (!deferCheck) AddProblem(warning, CheckProblem(name, text));
   auto base = static_cast<std::uint32_t>(text_.size());
+  auto length = static_cast<std::uint32_t>(text.size());
   if (text_.empty()) {
     text_ = std::move(text);
   } else {
@@ -75,7 +78,16 @@ void LoadedList::AddText(std::string_view name, std::string text, ListKind kind,
     ++base;
     text_ += text;
   }
+  if (deferCheck) unchecked_.push_back({std::string(name), base, length});
   IndexListText(std::string_view(text_).substr(base), base, kind, defaultZone, index_);
+}
+
+std::string LoadedList::CheckValues() const {
+  std::string problems;
+  for (const Unchecked& file : unchecked_) {
+    AddProblem(problems, CheckProblem(file.name, std::string_view(text_).substr(file.offset, file.length)));
+  }
+  return problems;
 }
 
 std::size_t LoadedList::EntriesInZone(std::uint16_t zone) const {
@@ -95,6 +107,36 @@ bool LoadedList::Fill(NodeKey key, NodeInfo& info) const {
   password.copy(entry.password, password.size());
   info = entry;
   return true;
+}
+
+std::vector<LoadedList::Found> LoadedList::Search(const SearchQuery& query, const std::vector<std::uint16_t>& zones,
+                                                  std::string_view charset, std::size_t limit,
+                                                  std::size_t& total) const {
+  std::lock_guard lock(searchMutex_);
+  if (!search_ || searchCharset_ != charset) {
+    search_.reset();
+    search_ = std::make_unique<SearchIndex>(text_, index_, charset);
+    searchCharset_ = charset;
+  }
+  std::vector<SearchMatch> matches = search_->Find(query);
+  std::erase_if(matches, [&](const SearchMatch& match) {
+    return std::find(zones.begin(), zones.end(), static_cast<std::uint16_t>(match.key >> 48)) == zones.end();
+  });
+  total = matches.size();
+  std::vector<Found> found;
+  found.reserve(std::min(limit, matches.size()));
+  for (const SearchMatch& match : matches) {
+    if (found.size() == limit) break;
+    const IndexEntry& entry = index_[match.entry];
+    NodelistLine line = SplitNodelistLine(std::string_view(text_).substr(entry.offset, entry.length));
+    auto shown = [&](std::string_view field) {
+      std::string text = ListTextToUtf8(field, charset);
+      std::replace(text.begin(), text.end(), '_', ' ');
+      return text;
+    };
+    found.push_back({match.key, match.rank, shown(line.sysop), shown(line.system), shown(line.location)});
+  }
+  return found;
 }
 
 }  // namespace fido::nodelist

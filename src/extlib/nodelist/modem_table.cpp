@@ -1,5 +1,6 @@
 #include "nodelist/modem_table.h"
 
+#include <algorithm>
 #include <array>
 
 #include "nodelist/text_fields.h"
@@ -21,27 +22,36 @@ constexpr std::array<ModemRow, 28> kModemTable{{
     {"CSP", 15},  {"V29", 16},  {"V33", 16},  {"V22", 17},  {"V21", 17},  {"ISDN", 18}, {"MAX", 19},
 }};
 
-std::uint8_t LookUp(std::string_view flag) {
-  for (const ModemRow& row : kModemTable) {
-    if (EqualsIgnoreCase(flag, row.flag)) return row.type;
+// The row of flag in the table, kModemTable.size() when it has none.
+std::size_t RowOf(std::string_view flag) {
+  for (std::size_t row = 0; row < kModemTable.size(); ++row) {
+    if (EqualsIgnoreCase(flag, kModemTable[row].flag)) return row;
   }
-  return 0;
+  return kModemTable.size();
+}
+
+// Old-style user flags ("UX75") count without their "U".
+std::size_t RowOfFlag(std::string_view flag) {
+  std::size_t row = RowOf(flag);
+  if (row == kModemTable.size() && flag.size() > 1 && (flag.front() == 'U' || flag.front() == 'u'))
+    row = RowOf(flag.substr(1));
+  return row;
 }
 
 }  // namespace
 
 std::uint8_t ModemTypeOfFlag(std::string_view flag) {
-  if (std::uint8_t type = LookUp(flag)) return type;
-  if (flag.size() > 1 && (flag.front() == 'U' || flag.front() == 'u')) return LookUp(flag.substr(1));
-  return 0;
+  std::size_t row = RowOfFlag(flag);
+  return row < kModemTable.size() ? kModemTable[row].type : 0;
 }
 
 std::uint8_t ModemTypeOfFlags(std::string_view flags) {
+  // The compilers walk the table and take its first row that the line carries, so the order
+  // of the flags in the line does not matter.
+  std::size_t best = kModemTable.size();
   FieldReader reader(flags);
-  for (std::string_view flag; reader.Next(flag);) {
-    if (std::uint8_t type = ModemTypeOfFlag(flag)) return type;
-  }
-  return 0;
+  for (std::string_view flag; reader.Next(flag);) best = std::min(best, RowOfFlag(TrimBlanks(flag)));
+  return best < kModemTable.size() ? kModemTable[best].type : 0;
 }
 
 }  // namespace fido::nodelist

@@ -1,8 +1,11 @@
 // Modem type numbers of the nodelist record, from the modem flags of a nodelist line.
 //
-// The type is that of the first flag of the line (in line order) found in this fixed table;
-// flags are compared whole and in any case ("V32b" is V32B, "V34+" is no modem flag), old-style
-// user flags count without their "U" ("UX75" is X75). A line without a modem flag gets 0.
+// The type is that of the line's flag that comes first in this fixed table, read top to bottom
+// and left to right within a row, wherever the flag stands in the line: "V32B,V34" and
+// "V34,V32B" are both type 4, "V32,HST" is 10. This is how the compilers (FastLst's "exact
+// type" mode) filled the byte. Flags are compared whole and in any case ("V32b" is V32B, "V34+"
+// is no modem flag); old-style user flags count without their "U" ("UX75" is X75). A line
+// without a modem flag gets 0.
 //
 //   1  X75                     ISDN X.75
 //   2  V120L V120H             ISDN V.120
@@ -24,7 +27,9 @@
 //  18  ISDN                    generic ISDN (deprecated flag)
 //  19  MAX
 //
-// Types 1-11 follow the example modem type table of FastLst, the usual nodelist compiler.
+// Types 1-11 and their order follow the example modem type table of FastLst, the usual nodelist
+// compiler: digital lines first, then the fastest analogue protocols. Types 12-19 are flags that
+// table does not list, after it, fastest first.
 #pragma once
 
 #include <cstdint>

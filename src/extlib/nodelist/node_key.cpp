@@ -1,7 +1,5 @@
 #include "nodelist/node_key.h"
 
-#include <charconv>
-
 namespace fido::nodelist {
 
 namespace {
@@ -11,11 +9,12 @@ constexpr std::uint32_t kMaxNumber = 32767;
 // Reads the number at the front of text and drops it from text.
 std::optional<std::uint16_t> TakeNumber(std::string_view& text) {
   std::size_t digits = 0;
-  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
-  if (digits == 0 || digits > 5) return std::nullopt;
   std::uint32_t value = 0;
-  std::from_chars(text.data(), text.data() + digits, value);
-  if (value > kMaxNumber) return std::nullopt;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
+    if (++digits > 5) return std::nullopt;
+    value = value * 10 + static_cast<std::uint32_t>(text[digits - 1] - '0');
+  }
+  if (digits == 0 || value > kMaxNumber) return std::nullopt;
   text.remove_prefix(digits);
   return static_cast<std::uint16_t>(value);
 }

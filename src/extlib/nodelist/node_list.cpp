@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <cstring>
+#include <optional>
+#include <utility>
 #include <string_view>
 
 #include "nodelist/loaded_list.h"
@@ -55,8 +58,72 @@ const nodelist::LoadedList& CNodeList::Load(const std::string& path) {
   for (const auto& list : lists_) {
     if (list->Path() == path) return *list;
   }
-  lists_.push_back(nodelist::LoadedList::Read(path, ownAddress.zone, warning_));
+  lists_.push_back(nodelist::LoadedList::Read(path, ownAddress.zone, warning_, deferChecks_));
   return *lists_.back();
+}
+
+std::string CNodeList::CheckValues() const {
+  std::string problems;
+  try {
+    for (const auto& list : lists_) {
+      std::string problem = list->CheckValues();
+      if (problem.empty()) continue;
+      if (!problems.empty()) problems += "; ";
+      problems += problem;
+    }
+  } catch (...) {
+    return "Not enough memory to check the nodelist";
+  }
+  return problems;
+}
+
+NodeSearchResult NodeList::Search(std::string_view text, std::size_t limit) const {
+  NodeSearchResult result;
+  try {
+    std::optional<nodelist::SearchQuery> query = nodelist::ParseSearchText(text, result.problem);
+    if (!query) return result;
+    std::vector<std::pair<const ZoneRoute*, nodelist::LoadedList::Found>> found;
+    std::vector<const nodelist::LoadedList*> searched;
+    for (const ZoneRoute& route : routes_) {
+      if (std::find(searched.begin(), searched.end(), route.list) != searched.end()) continue;
+      searched.push_back(route.list);
+      std::vector<std::uint16_t> zones;
+      for (const ZoneRoute& other : routes_) {
+        if (other.list == route.list) zones.push_back(other.zone);
+      }
+      std::size_t total = 0;
+      for (auto& entry : route.list->Search(*query, zones, charset_, limit, total)) {
+        auto zone = static_cast<std::uint16_t>(entry.key >> 48);
+        auto served = std::find_if(routes_.begin(), routes_.end(),
+                                   [&](const ZoneRoute& other) { return other.list == route.list && other.zone == zone; });
+        found.emplace_back(&*served, std::move(entry));
+      }
+      result.total += total;
+    }
+    // Several lists: their best matches merged, in the same order as within one list.
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+      return a.second.rank != b.second.rank ? a.second.rank < b.second.rank : a.second.key < b.second.key;
+    });
+    if (found.size() > limit) found.resize(limit);
+    for (auto& [route, entry] : found) {
+      NodeSearchHit hit;
+      hit.address.addr.zone = route->zone;
+      hit.address.addr.net = static_cast<std::uint16_t>(entry.key >> 32);
+      hit.address.addr.node = static_cast<std::uint16_t>(entry.key >> 16);
+      hit.address.addr.point = static_cast<std::uint16_t>(entry.key);
+      std::string_view domain(route->domain);
+      domain.substr(0, sizeof hit.address.addr.domain - 1).copy(hit.address.addr.domain, sizeof hit.address.addr.domain - 1);
+      hit.address.error = 0;
+      hit.sysop = std::move(entry.sysop);
+      hit.system = std::move(entry.system);
+      hit.location = std::move(entry.location);
+      result.hits.push_back(std::move(hit));
+    }
+  } catch (...) {
+    result.hits.clear();
+    result.problem = "Not enough memory to search the nodelist";
+  }
+  return result;
 }
 
 }  // namespace fido

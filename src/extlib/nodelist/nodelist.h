@@ -8,7 +8,8 @@
 //
 // Which files are read, and how: list_files.h (the nodelist, archives, point lists),
 // nodelist_index.h (addresses), nodelist_line.h (the entry), modem_table.h (modem types),
-// nodelist_extras.h (costs and passwords from "orvexnl.ctl").
+// nodelist_extras.h (costs and passwords from "orvexnl.ctl"), nodelist_search.h (finding
+// entries by name), list_charset.h (code pages of the lists' texts).
 //
 // Contracts. Nothing here throws, and a missing, unreadable or damaged list only makes lookups
 // fail. The objects may be built during the program's static initialisation: the library keeps
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "address/address.h"
@@ -28,6 +30,20 @@ namespace fido {
 namespace nodelist {
 class LoadedList;
 }
+
+// One entry found by name: its address and texts, in UTF-8.
+struct NodeSearchHit {
+  Address address;  // valid; info is not filled (a Lookup of it does that)
+  std::string sysop;
+  std::string system;
+  std::string location;
+};
+
+struct NodeSearchResult {
+  std::vector<NodeSearchHit> hits;  // best first, at most the limit asked for
+  std::size_t total = 0;            // every match, also those past the limit
+  std::string problem;              // a text for the operator when the search text cannot be read
+};
 
 // The zones served and the lists that serve them.
 class NodeList {
@@ -48,6 +64,15 @@ class NodeList {
   // a line of the extras file that cannot be read).
   const std::string& Warning() const { return warning_; }
 
+  // Entries of the added zones by sysop, system or location (syntax in nodelist_search.h),
+  // best first, at most limit of them. Never throws.
+  NodeSearchResult Search(std::string_view text, std::size_t limit = 500) const;
+
+  // The code page of the lists' texts (an iconv name); "cp866" unless set. Texts are shown
+  // and matched in UTF-8, the entry keeps the list's bytes.
+  void SetCharset(std::string charset) { charset_ = std::move(charset); }
+  const std::string& Charset() const { return charset_; }
+
  protected:
   struct ZoneRoute {
     std::uint16_t zone;
@@ -58,6 +83,7 @@ class NodeList {
   std::vector<std::unique_ptr<nodelist::LoadedList>> lists_;
   std::vector<ZoneRoute> routes_;
   std::string warning_;
+  std::string charset_ = "cp866";
 };
 
 // A NodeList read from FTS-5000 text nodelists.
@@ -69,8 +95,17 @@ class CNodeList : public NodeList {
   // otherwise 0.
   int AddZone(const char* path, int zone, const char* domain);
 
+  // Lists read from now on leave their check values (CRC) unchecked, so that start-up only
+  // reads and indexes them; CheckValues then checks them, on any thread, while lookups go on.
+  void DeferChecks(bool defer) { deferChecks_ = defer; }
+  // The check-value problems of the lists read with deferred checks ("" when all pass). Does
+  // not change Warning(): the caller shows the text when it is done.
+  std::string CheckValues() const;
+
  private:
   const nodelist::LoadedList& Load(const std::string& path);
+
+  bool deferChecks_ = false;
 };
 
 // One lookup in a NodeList; it must not outlive the list.

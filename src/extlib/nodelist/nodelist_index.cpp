@@ -1,6 +1,7 @@
 #include "nodelist/nodelist_index.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 
@@ -123,9 +124,18 @@ void IndexListText(std::string_view text, std::uint32_t base, ListKind kind, std
 }
 
 void SortIndex(std::vector<IndexEntry>& index) {
-  std::sort(index.begin(), index.end(), [](const IndexEntry& a, const IndexEntry& b) {
-    return a.key != b.key ? a.key < b.key : a.offset < b.offset;
-  });
+  // Least significant byte first, each pass stable, so entries of one address keep the order
+  // they were read in. Bytes that are the same in every key (the high zone byte, most point
+  // bytes) cost one counting pass and no move.
+  std::vector<IndexEntry> spare(index.size());
+  for (int shift = 0; shift < 64; shift += 8) {
+    std::array<std::uint32_t, 257> start{};
+    for (const IndexEntry& entry : index) ++start[((entry.key >> shift) & 0xFF) + 1];
+    if (std::find(start.begin(), start.end(), index.size()) != start.end()) continue;
+    for (std::size_t digit = 1; digit < start.size(); ++digit) start[digit] += start[digit - 1];
+    for (const IndexEntry& entry : index) spare[start[(entry.key >> shift) & 0xFF]++] = entry;
+    index.swap(spare);
+  }
   auto duplicates = std::unique(index.begin(), index.end(),
                                 [](const IndexEntry& a, const IndexEntry& b) { return a.key == b.key; });
   index.erase(duplicates, index.end());

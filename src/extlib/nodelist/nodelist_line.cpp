@@ -53,6 +53,10 @@ std::uint16_t KeywordBits(Keyword keyword) {
     case Keyword::kHub: return kNodeHub;
     case Keyword::kHost: return kNodeHost;
     case Keyword::kRegion: return kNodeRc;
+    // Bit 8 is where the V6 and V7 compiled formats mark the zone coordinator; our record
+    // calls it GATEWAY. No nodelist document or compiler calls a zone coordinator a gateway
+    // (a gateway is the G... flag of a line), so the bit means "Zone entry" here and nothing
+    // more. The name stays: the browser and orvexctl print it, and users read it.
     case Keyword::kZone: return kNodeGateway;
     default: return 0;
   }
