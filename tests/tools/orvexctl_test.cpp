@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -189,9 +190,13 @@ TEST_F(OrvexctlTest, UnbusyClearsOnlyAStaleMark) {
     SCOPED_TRACE(row.what);
     holdMark(row.holder, row.age);
     Result result = Run({"unbusy", "2:5020/2"});
+    // A second may pass between back-dating the mark and the tool reading its age.
+    auto settled = [](const std::string& text) {
+      return std::regex_replace(text, std::regex("touched 61 s ago"), "touched 60 s ago");
+    };
     EXPECT_EQ(result.status, row.status);
-    EXPECT_EQ(result.out, row.out);
-    EXPECT_EQ(result.err, row.err);
+    EXPECT_EQ(settled(result.out), row.out);
+    EXPECT_EQ(settled(result.err), row.err);
     EXPECT_EQ(std::filesystem::exists(mark), row.markLeft);
   }
   kill(live, SIGKILL);
