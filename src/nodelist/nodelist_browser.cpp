@@ -6,7 +6,7 @@
 
 #include "nodelist/nodelist.h"
 #include "nodelist/nodelist_print.h"
-#include "nodelist/the_node_list.h"
+#include "core/the_node_list.h"
 #include "shell/main_dialog.h"
 #include "shell/message_table.h"
 #include "shell/positions.h"

@@ -7,13 +7,14 @@
 
 #include "outbound/node_viewer_rows.h"
 #include "outbound/outbound_list.h"
-#include "outbound/pm_out.h"
+#include "core/the_outbound.h"
 #include "shell/main_dialog.h"
 #include "shell/message_table.h"
 #include "shell/positions.h"
 #include "shell/window_helpers.h"
 
 HWND NodeViewerWindow = NULLHANDLE;
+OutNode theViewedNode;
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "outbound/pm_out.h"
+#include "core/the_outbound.h"
 #include "shell/main_dialog.h"
 #include "shell/message_table.h"
 #include "shell/window_helpers.h"

@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "commands/command.h"
+#include "commands/command_window.h"
+#include "core/command.h"
 #include "commands/command_box.h"
 #include "config/cfg_section.h"
 #include "logmon/pm_log1.h"
@@ -10,7 +11,7 @@
 #include "nodelist/nodelist_browser.h"
 #include "outbound/node_viewer.h"
 #include "outbound/outbound_list.h"
-#include "outbound/pm_out.h"
+#include "core/the_outbound.h"
 #include "shell/message_table.h"
 #include "shell/positions.h"
 #include "shell/system_menu.h"
@@ -74,7 +75,7 @@ void ExecuteCommandBox(HWND hwnd) {
   std::string text(static_cast<std::size_t>(WinQueryWindowTextLength(box)) + 1, '\0');
   text.resize(static_cast<std::size_t>(WinQueryWindowText(box, static_cast<LONG>(text.size()), text.data())));
   char line[88] = {};
-  if (ExecuteCommand(text.c_str(), line)) {
+  if (ExecuteCommandShown(text.c_str(), line)) {
     if (line[0] != '\0') UpdateNodeLine(line);
     AddHistoryLine(text.c_str());
   }

@@ -9,8 +9,8 @@
 
 #include "bad_input_data.h"
 #include "child_program.h"
-#include "nodelist/the_node_list.h"
-#include "outbound/pm_out.h"
+#include "core/the_node_list.h"
+#include "core/the_outbound.h"
 #include "running_program.h"
 
 namespace {

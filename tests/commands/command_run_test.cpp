@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <sstream>
 
-#include "commands/command_run.h"
-#include "outbound/pm_out.h"
+#include "core/command_run.h"
+#include "core/the_outbound.h"
 #include "pm/file_dialog_testing.h"
 #include "support/temp_dir.h"
 

@@ -16,9 +16,9 @@
 
 #include <iostream>
 
-#include "address/address.h"
-#include "commands/command_run.h"
-#include "nodelist/nodelist_command.h"
+#include "core/command_run.h"
+#include "core/the_outbound.h"
+#include "core/nodelist_command.h"
 #include "settings.h"
 #include "outbound/outbound.h"
 
@@ -39,13 +39,11 @@ bool LoadSettings(std::string& outbound) {
   using namespace orvexctl;
   std::string address = ReadSetting(kConfigFile, "outbound", "address");
   if (address.empty()) address = kDefaultOwnAddress;
-  fido::Address own(address.c_str());
-  if (!own.IsValid()) {
-    std::fprintf(stderr, "Field 'address=%s' in %s can't be recognized as valid one\n", address.c_str(),
-                 kConfigFile);
+  std::string refused = TakeOwnAddress(address.c_str());
+  if (!refused.empty()) {
+    std::fprintf(stderr, "%s\n", refused.c_str());
     return false;
   }
-  fido::AddressSetDefaults(own, own.Zone(), own.Domain());
   outbound = ReadSetting(kConfigFile, "outbound", "path");
   struct stat info;
   if (outbound.empty()) {

@@ -5,8 +5,6 @@
 
 namespace orvexctl {
 
-// The own address when "orvex.cfg" names none.
-inline constexpr const char* kDefaultOwnAddress = "2:5020/9999@fidonet";  // as ORVEX's own default
 inline constexpr const char* kConfigFile = "orvex.cfg";
 
 // Key of section in file, "" when the file, section or key is missing or the value is blank.

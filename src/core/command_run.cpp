@@ -1,9 +1,9 @@
-#include "commands/command_run.h"
+#include "core/command_run.h"
 
 #include <string>
 
-#include "commands/command.h"
-#include "outbound/pm_out.h"
+#include "core/command.h"
+#include "core/the_outbound.h"
 
 namespace {
 
@@ -17,21 +17,21 @@ std::string OutboundProblem() {
 }  // namespace
 
 int RunCommandLine(const char* line, std::ostream& out, std::ostream& err) {
-  std::string message = OutboundProblem();
-  if (!message.empty()) {
-    err << message << '\n';
+  std::string problem = OutboundProblem();
+  if (!problem.empty()) {
+    err << problem << '\n';
     return 1;
   }
-  WindowlessCommands windowless([&message](const char* text) { message = text; });
-  char nodeLine[kNodeLineLength + 1];
-  if (ExecuteCommand(line, nodeLine)) {
-    out << nodeLine << '\n';
+  // No picker: the "@" forms are refused.
+  CommandResult result = ExecuteCommand(line != nullptr ? line : "", nullptr);
+  if (result.done) {
+    out << result.nodeLine << '\n';
     // A send that queued only some of its names says which one it left out.
-    if (!message.empty()) err << message << '\n';
+    if (!result.message.empty()) err << result.message << '\n';
     return 0;
   }
   // The command box refuses an unfinished line silently; here it needs a word.
-  if (message.empty()) message = "Incomplete command: poll|get|send FLAVOUR ADDRESS [NAME ...]";
-  err << message << '\n';
+  if (result.message.empty()) result.message = "Incomplete command: poll|get|send FLAVOUR ADDRESS [NAME ...]";
+  err << result.message << '\n';
   return 1;
 }

@@ -1,7 +1,7 @@
-#include "nodelist/nodelist_command.h"
+#include "core/nodelist_command.h"
 
 #include "nodelist/nodelist_print.h"
-#include "nodelist/the_node_list.h"
+#include "core/the_node_list.h"
 
 int NodelistCommand(const char* address, std::ostream& out, std::ostream& err) {
   if (!theNodeList.Warning().empty()) err << "warning: " << theNodeList.Warning() << '\n';

@@ -1,9 +1,8 @@
-// The three objects that live for the whole run, defined in one place so that they are built
-// in this order: the nodelist reads the own address's domain that the outbound sets.
+// The two objects that live for the whole run, defined in one place so that they are built in
+// this order: the nodelist reads the own address's domain that the outbound sets.
 #include "config/cfg_section.h"
-#include "nodelist/nodelist.h"
-#include "outbound/outbound.h"
-#include "outbound/pm_out.h"
+#include "core/the_node_list.h"
+#include "core/the_outbound.h"
 
 PmOut theOutbound;
 fido::CNodeList theNodeList;
@@ -21,5 +20,3 @@ bool BuildNodeList(fido::CNodeList& list) {
 const bool nodeListBuilt = BuildNodeList(theNodeList);
 
 }  // namespace
-
-OutNode theViewedNode;

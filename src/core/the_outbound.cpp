@@ -1,4 +1,4 @@
-#include "outbound/pm_out.h"
+#include "core/the_outbound.h"
 
 #include <cstdio>
 #include <cstring>
@@ -6,9 +6,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "address/address.h"
 #include "config/cfg_section.h"
-#include "shell/main_dialog.h"
-#include "shell/window_helpers.h"
 
 namespace {
 
@@ -31,26 +30,30 @@ const char* PmOut::ReadOutboundPath() {
   return outboundPath;
 }
 
-PmOut::PmOut() : Out(ReadOutboundPath()) {
-  addressInvalid_ = 1;
+std::string TakeOwnAddress(const char* text) {
+  fido::Address address(text);
+  if (!address.IsValid()) {
+    return std::string("Field 'address=") + text + "' in " + kConfigFile + " can't be recognized as valid one";
+  }
+  fido::ownAddress.zone = address.Zone();
+  fido::ownAddress.net = address.Net();
+  fido::ownAddress.node = address.Node();
+  std::memset(fido::ownAddress.domain, 0, sizeof fido::ownAddress.domain);
+  std::strncpy(fido::ownAddress.domain, address.Domain(), 9);
+  fido::AddressSetDefaults(address, address.Zone(), address.Domain());
+  return {};
+}
+
+std::string ConfiguredOwnAddress() {
   char text[128];
   CfgSection("outbound", kConfigFile).GetString("address", text, sizeof text, kDefaultOwnAddress);
-  fido::Address address(text);
-  if (address.IsValid()) {
-    fido::ownAddress.zone = address.Zone();
-    fido::ownAddress.net = address.Net();
-    fido::ownAddress.node = address.Node();
-    std::memset(fido::ownAddress.domain, 0, sizeof fido::ownAddress.domain);
-    std::strncpy(fido::ownAddress.domain, address.Domain(), 9);
-    fido::AddressSetDefaults(address, address.Zone(), address.Domain());
-    addressInvalid_ = 0;
-    return;
-  }
-  char message[kStatusTextSize];
-  std::snprintf(message, sizeof message, "Field 'address=%s' in %s can't be recognized as valid one", text, kConfigFile);
-  addressMessage_ = message;
-  // The main dialog does not exist yet; it shows the text again after its first rescan.
-  ShowStatus(MainDialogWindow, "%s", message);
+  return text;
+}
+
+PmOut::PmOut() : Out(ReadOutboundPath()) {
+  // The main dialog does not exist yet; it shows a refusal after its first rescan.
+  addressMessage_ = TakeOwnAddress(ConfiguredOwnAddress().c_str());
+  addressInvalid_ = addressMessage_.empty() ? 0 : 1;
 }
 
 bool PmOut::RescanProblem(char* text, std::size_t size) const {
