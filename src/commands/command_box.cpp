@@ -7,8 +7,8 @@
 #include "nodelist/nodelist_browser.h"
 #include "outbound/node_viewer.h"
 #include "outbound/outbound_list.h"
-#include "shell/main_dialog.h"
-#include "shell/message_table.h"
+#include "base/window_handles.h"
+#include "base/message_table.h"
 
 PFNWP previousCommandBoxProc = nullptr;
 PFNWP previousOutboundListProc = nullptr;

@@ -9,8 +9,8 @@
 #include "nodelist/nodelist_browser.h"
 #include "pm/file_dialog.h"
 #include "pm/pm.h"
-#include "shell/main_dialog.h"
-#include "shell/window_helpers.h"
+#include "base/window_handles.h"
+#include "base/window_helpers.h"
 
 namespace {
 

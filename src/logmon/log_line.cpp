@@ -4,7 +4,7 @@
 
 #include "config/cfg_section.h"
 #include "logmon/log_charset.h"
-#include "logmon/pm_log1.h"
+#include "logmon/log_line.h"
 
 namespace {
 

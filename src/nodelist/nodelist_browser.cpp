@@ -7,13 +7,12 @@
 #include "nodelist/nodelist.h"
 #include "nodelist/nodelist_print.h"
 #include "core/the_node_list.h"
-#include "shell/main_dialog.h"
-#include "shell/message_table.h"
-#include "shell/positions.h"
-#include "shell/window_helpers.h"
+#include "base/window_handles.h"
+#include "base/message_table.h"
+#include "base/positions.h"
+#include "base/window_helpers.h"
 #include "text/utf8.h"
 
-HWND NodelistBrowserWindow = NULLHANDLE;
 
 namespace {
 

@@ -6,14 +6,13 @@
 #include <cstddef>
 
 #include "address/address.h"
+#include "base/window_handles.h"
 #include "pm/pm.h"
 
 namespace fido {
 class NodeList;
 }
 
-// The open browser, NULLHANDLE while there is none.
-extern HWND NodelistBrowserWindow;
 
 inline constexpr std::size_t kNodeFlagsTextSize = 80;
 

@@ -8,12 +8,11 @@
 #include "outbound/node_viewer_rows.h"
 #include "outbound/outbound_list.h"
 #include "core/the_outbound.h"
-#include "shell/main_dialog.h"
-#include "shell/message_table.h"
-#include "shell/positions.h"
-#include "shell/window_helpers.h"
+#include "base/window_handles.h"
+#include "base/message_table.h"
+#include "base/positions.h"
+#include "base/window_helpers.h"
 
-HWND NodeViewerWindow = NULLHANDLE;
 OutNode theViewedNode;
 
 namespace {

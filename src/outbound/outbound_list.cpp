@@ -5,9 +5,10 @@
 #include <string>
 
 #include "core/the_outbound.h"
-#include "shell/main_dialog.h"
-#include "shell/message_table.h"
-#include "shell/window_helpers.h"
+#include "base/main_dialog_ids.h"
+#include "base/window_handles.h"
+#include "base/message_table.h"
+#include "base/window_helpers.h"
 
 PFNWP previousHeaderProc = nullptr;
 

@@ -6,18 +6,16 @@
 #include "core/command.h"
 #include "commands/command_box.h"
 #include "config/cfg_section.h"
-#include "logmon/pm_log1.h"
+#include "logmon/log_window.h"
 #include "nodelist/nodelist.h"
 #include "nodelist/nodelist_browser.h"
 #include "outbound/node_viewer.h"
 #include "outbound/outbound_list.h"
 #include "core/the_outbound.h"
-#include "shell/message_table.h"
-#include "shell/positions.h"
-#include "shell/system_menu.h"
-#include "shell/window_helpers.h"
-
-HWND MainDialogWindow = NULLHANDLE;
+#include "base/message_table.h"
+#include "base/positions.h"
+#include "base/window_menu.h"
+#include "base/window_helpers.h"
 
 // The nodelist of the whole run (static_objects.cpp).
 extern fido::CNodeList theNodeList;

@@ -16,7 +16,7 @@
 #include "outbound/node_viewer.h"
 #include "core/the_outbound.h"
 #include "running_program.h"
-#include "shell/window_helpers.h"
+#include "base/window_helpers.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "commands/command_test_support.h"
 #include "pm/file_dialog_testing.h"
 #include "pm/testing.h"
-#include "shell/window_helpers.h"
+#include "base/window_helpers.h"
 
 namespace {
 

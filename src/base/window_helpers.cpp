@@ -1,4 +1,4 @@
-#include "shell/window_helpers.h"
+#include "base/window_helpers.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // The pipe analyser: the hook on the log lists, the test of each line, and the reactions.
-#include "logmon/pm_log4.h"
+#include "logmon/pipe_analyser.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "config/cfg_section.h"
-#include "logmon/pm_log1.h"
+#include "logmon/log_controls.h"
 #include "pm/start_app.h"
-#include "shell/message_table.h"
-#include "shell/window_helpers.h"
+#include "base/message_table.h"
+#include "base/window_helpers.h"
 #include "text/case_fold.h"
 #include "text/tokens.h"
 #include "text/utf8.h"
@@ -42,8 +42,6 @@ void LoadAnalyserRules() {
   foldedRules.clear();
   for (const char* key = analyserRules; *key != '\0'; key += std::strlen(key) + 1) foldedRules.push_back(text::FoldCase(key));
 }
-
-HWND LogList(int log_num) { return WinWindowFromID(GetLogWindow(log_num), kLogListId); }
 
 // The line being inserted, for AnalyseLine to report into the window it goes to.
 HWND insertingInto = NULLHANDLE;
@@ -182,14 +180,14 @@ bool StartReaction(const char* key, HWND window) {
 
 }  // namespace
 
-void InstallAnalyser(int log_num) {
+void InstallAnalyser(HWND window) {
   if (analyserRules[0] == '\0') LoadAnalyserRules();
-  PFNWP previous = WinSubclassWindow(LogList(log_num), AnalyserProc);
+  PFNWP previous = WinSubclassWindow(WinWindowFromID(window, kLogListId), AnalyserProc);
   if (previous != nullptr && previous != AnalyserProc) savedListProc = previous;
 }
 
-void RemoveAnalyser(int log_num) {
-  HWND list = LogList(log_num);
+void RemoveAnalyser(HWND window) {
+  HWND list = WinWindowFromID(window, kLogListId);
   if (savedListProc != nullptr) WinSubclassWindow(list, savedListProc);
 }
 
