@@ -74,7 +74,7 @@ int TakeAddress(Run& run, const char* token, char (&address)[kAddressFieldSize])
   return 1;
 }
 
-// One typed name as an item of the node; zero, with the reason shown, when the outbound refuses
+// One typed name as an item of the node; zero, with the reason reported, when the outbound refuses
 // it (too long for a flow line, or a control character in it).
 int AddNamedFile(Run& run, const char* name, OutNode& node, int type, int flavour) {
   if (node.AddFile(OutboundFile(name, type, flavour, kAfterLeave, 0, 0))) return 1;
