@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "base/window_helpers.h"
-#include "config/cfg_section.h"
+#include "core/settings.h"
 
 HWND MainDialogWindow = NULLHANDLE;
 HWND NodeViewerWindow = NULLHANDLE;
@@ -29,7 +29,7 @@ HWND GetLogWindow(int log_num) { return Usable(log_num) ? logWindows[log_num].lo
 
 int LogQuantity() {
   if (logQuantity != 0) return logQuantity;
-  int quantity = CfgSection("Log", "orvex.cfg").GetInt("quantity", 1);
+  int quantity = settings::LogQuantity();
   if (quantity >= kLogTableSize) {
     std::snprintf(quantityNotice, sizeof quantityNotice, "Log quantity %d is too large: %d log windows", quantity,
                   kLogTableSize - 1);

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "config/cfg_section.h"
+#include "core/settings.h"
 #include "base/main_dialog_ids.h"
 #include "base/window_handles.h"
 #include "base/window_helpers.h"
@@ -121,9 +121,7 @@ void RouteMenuCommand(HWND window, SHORT id) {
 }
 
 std::string MailerTaskName() {
-  char name[kTaskNameSize];
-  CfgSection("mailer", "orvex.cfg").GetString("taskname", name, sizeof name, "");
-  return name;
+  return settings::MailerTaskName();
 }
 
 int SwitchToMailer() {

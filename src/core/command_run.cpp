@@ -10,7 +10,8 @@ namespace {
 // Without a window nobody sees these at start, and the command would only say the node is busy.
 std::string OutboundProblem() {
   if (!theOutbound.IsValid()) return theOutbound.AddressMessage();
-  if (theOutbound.Path().empty()) return "No outbound: key 'path' of section [outbound] in orvex.cfg is not set";
+  if (theOutbound.Path().empty())
+    return std::string("No outbound: key 'path' of section [outbound] in ") + kConfigFile + " is not set";
   return {};
 }
 

@@ -4,6 +4,7 @@
 #include "core/the_node_list.h"
 
 int NodelistCommand(const char* address, std::ostream& out, std::ostream& err) {
-  if (!theNodeList.Warning().empty()) err << "warning: " << theNodeList.Warning() << '\n';
-  return fido::RunNodelistCommand(theNodeList, address, out, err);
+  fido::CNodeList& list = TheNodeList();
+  if (!list.Warning().empty()) err << "warning: " << list.Warning() << '\n';
+  return fido::RunNodelistCommand(list, address, out, err);
 }

@@ -1,7 +1,8 @@
-// The program's one nodelist, built during static initialisation from key "path" of section
-// "nodelist" in "orvex.cfg" (zones 1 to 6, in the own address's domain), destroyed at exit.
+// The program's one nodelist: key "path" of section "nodelist" in orvex.cfg (zones 1 to 6, in
+// the own address's domain), read at the first call and kept until exit. Any thread may make
+// the first call; the lookups themselves only read.
 #pragma once
 
 #include "nodelist/nodelist.h"
 
-extern fido::CNodeList theNodeList;
+fido::CNodeList& TheNodeList();

@@ -7,15 +7,12 @@
 #include <unistd.h>
 
 #include "address/address.h"
-#include "config/cfg_section.h"
+#include "core/settings.h"
 
 namespace {
 
 char outboundPath[260];
 char rescanFlagPath[260];
-constexpr const char* kConfigFile = "orvex.cfg";
-// The old default named a file in the drive's root; on Linux it is the same name under "/".
-constexpr const char* kDefaultRescanFlag = "\\rescan.01";
 
 // Paths written with backslashes (the old default among them) become Linux paths.
 void ToLinuxPath(char* path) {
@@ -23,13 +20,8 @@ void ToLinuxPath(char* path) {
     if (*p == '\\') *p = '/';
 }
 
-}  // namespace
-
-const char* PmOut::ReadOutboundPath() {
-  CfgSection("outbound", kConfigFile).GetString("path", outboundPath, sizeof outboundPath, "");
-  return outboundPath;
-}
-
+// Makes text the system's own address in the address library (zone, net, node, domain and the
+// defaults of short addresses); "" when taken, else why it was refused.
 std::string TakeOwnAddress(const char* text) {
   fido::Address address(text);
   if (!address.IsValid()) {
@@ -44,15 +36,16 @@ std::string TakeOwnAddress(const char* text) {
   return {};
 }
 
-std::string ConfiguredOwnAddress() {
-  char text[128];
-  CfgSection("outbound", kConfigFile).GetString("address", text, sizeof text, kDefaultOwnAddress);
-  return text;
+}  // namespace
+
+const char* PmOut::ReadOutboundPath() {
+  std::snprintf(outboundPath, sizeof outboundPath, "%s", settings::OutboundPath().c_str());
+  return outboundPath;
 }
 
 PmOut::PmOut() : Out(ReadOutboundPath()) {
   // The main dialog does not exist yet; it shows a refusal after its first rescan.
-  addressMessage_ = TakeOwnAddress(ConfiguredOwnAddress().c_str());
+  addressMessage_ = TakeOwnAddress(settings::OwnAddress().c_str());
   addressInvalid_ = addressMessage_.empty() ? 0 : 1;
 }
 
@@ -79,7 +72,7 @@ std::string PmOut::WriteFailure() const {
 
 void PmOut::RescanFlagFile() {
   if (rescanFlagPath[0] == '\0') {
-    CfgSection("mailer", kConfigFile).GetString("rescan_flag", rescanFlagPath, sizeof rescanFlagPath, kDefaultRescanFlag);
+    std::snprintf(rescanFlagPath, sizeof rescanFlagPath, "%s", settings::RescanFlagPath().c_str());
     ToLinuxPath(rescanFlagPath);
   }
   int fd = ::open(rescanFlagPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

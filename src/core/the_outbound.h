@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+#include "core/settings.h"
 #include "outbound/outbound.h"
 
 class PmOut : public Out {
@@ -29,14 +30,5 @@ class PmOut : public Out {
   int addressInvalid_ = 1;
   std::string addressMessage_;
 };
-
-// The built-in own address, used when orvex.cfg has none.
-inline constexpr const char* kDefaultOwnAddress = "2:5020/9999@fidonet";
-
-// Section "outbound", key "address" of orvex.cfg, or the built-in own address.
-std::string ConfiguredOwnAddress();
-// Makes text the system's own address in the address library (zone, net, node, domain and the
-// defaults of short addresses); "" when taken, else why it was refused. Before any thread starts.
-std::string TakeOwnAddress(const char* text);
 
 extern PmOut theOutbound;

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "config/cfg_section.h"
+#include "core/settings.h"
 #include "logmon/pipe_monitor.h"
 #include "logmon/pipe_analyser.h"
 #include "base/message_table.h"
@@ -146,7 +146,7 @@ MRESULT LogDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 const char* ConnectText() {
   if (connectText[0] != '\0') return connectText;
   char value[sizeof connectText];
-  CfgSection("log", "orvex.cfg").GetString("connect", value, sizeof value, "");
+  std::snprintf(value, sizeof value, "%s", settings::LogConnect().c_str());
   // The value is written in double quotes: drop the first character, end at the next quote.
   const char* inner = value[0] != '\0' ? value + 1 : value;
   std::snprintf(connectText, sizeof connectText, "%.*s", static_cast<int>(std::strcspn(inner, "\"")), inner);

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "config/cfg_section.h"
+#include "core/settings.h"
 #include "logmon/log_controls.h"
 #include "pm/start_app.h"
 #include "base/message_table.h"
@@ -38,7 +38,7 @@ std::atomic<int> runningMelodies{0};
 std::atomic<int> runningPrograms{0};
 
 void LoadAnalyserRules() {
-  CfgSection("pipe analyser", "orvex.cfg").GetString(nullptr, analyserRules, sizeof analyserRules, "");
+  settings::AnalyserSection().GetString(nullptr, analyserRules, sizeof analyserRules, "");
   foldedRules.clear();
   for (const char* key = analyserRules; *key != '\0'; key += std::strlen(key) + 1) foldedRules.push_back(text::FoldCase(key));
 }
@@ -88,7 +88,7 @@ void PlayMelodyFor(HWND window, const char* argument) {
   std::string name;
   if (!ParenthesisedText(argument, &name)) return;
   char notes[kValueSize];
-  CfgSection("melodies", "orvex.cfg").GetString(name.c_str(), notes, sizeof notes, "");
+  settings::MelodiesSection().GetString(name.c_str(), notes, sizeof notes, "");
   const char* next = notes;
   long frequency = 0;
   long duration = 0;
@@ -149,7 +149,7 @@ void RunReaction(HWND window, ReactionKind kind, const char* value) {
 // has reached its limit or when no thread could be made (both said in the window's status line).
 bool StartReaction(const char* key, HWND window) {
   char value[kValueSize];
-  CfgSection("pipe analyser", "orvex.cfg").GetString(key, value, sizeof value, "");
+  settings::AnalyserSection().GetString(key, value, sizeof value, "");
   ReactionKind kind = KindOf(value);
   if (kind == ReactionKind::kNone) return false;
   std::atomic<int>& running = kind == ReactionKind::kMelody ? runningMelodies : runningPrograms;
@@ -209,7 +209,7 @@ int AnalyseLine(const char* text) {
 
 void AnalyserAction(const char* key) {
   char value[kValueSize];
-  CfgSection("pipe analyser", "orvex.cfg").GetString(key, value, sizeof value, "");
+  settings::AnalyserSection().GetString(key, value, sizeof value, "");
   RunReaction(NULLHANDLE, KindOf(value), value);
 }
 

@@ -8,6 +8,7 @@
 #include "logmon/log_line.h"
 #include "logmon/pipe_monitor.h"
 #include "base/window_helpers.h"
+#include "core/settings.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ int PipeMonitor::Run() {
 void PipeMonitor::ReadLines(HWND window, HWND list) {
   char name[16];
   LogCharset charset(LogCharsetName(log_num, name, sizeof name));
-  if (!charset.Known()) ShowStatus(window, "Unknown charset %s in orvex.cfg: cp866 is used", name);
+  if (!charset.Known()) ShowStatus(window, "Unknown charset %s in %s: cp866 is used", name, kConfigFile);
   bool waiting = pipe->HoldsWriterEnd();
   char buffer[kPipeReadSize + 1];
   // The pieces of one line, put together so that its text is judged and converted whole.

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "config/cfg_section.h"
+#include "core/settings.h"
 #include "base/window_handles.h"
 #include "pm/serve.h"
 #include "base/window_helpers.h"
@@ -25,9 +25,7 @@ bool Usable(int log_num) { return log_num >= 1 && log_num < kLogTableSize; }
 }  // namespace
 
 char* PipeName(int log_num, char* buffer) {
-  char key[16];
-  std::snprintf(key, sizeof key, "pipe%u", static_cast<unsigned>(log_num));
-  CfgSection("log", "orvex.cfg").GetString(key, buffer, 260, "");
+  std::snprintf(buffer, 260, "%s", settings::LogPipe(log_num).c_str());
   // Only the old-style names are the old system's own; a path keeps its case.
   if (text::StartsWithIgnoringCase(buffer, "\\pipe\\")) text::CopyUtf8(text::UpperCase(buffer), buffer, 260);
   return buffer;
@@ -37,7 +35,7 @@ void StartPipeMonitor(int log_num, HWND window) {
   if (!Usable(log_num) || monitors[log_num] != nullptr) return;
   char name[260];
   if (PipeName(log_num, name)[0] == '\0') {
-    ShowStatus(window, "Can't find pipe%u value in %s.", static_cast<unsigned>(log_num), "orvex.cfg");
+    ShowStatus(window, "Can't find pipe%u value in %s.", static_cast<unsigned>(log_num), kConfigFile);
     return;
   }
   pipes[log_num] = std::make_shared<NPipe>(kPipeOpenMode);

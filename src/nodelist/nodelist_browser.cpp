@@ -39,7 +39,7 @@ constexpr std::size_t kTextSize = 80;
 char pickedText[kTextSize];
 const fido::NodeList* lookupList = nullptr;
 
-const fido::NodeList& LookupList() { return lookupList != nullptr ? *lookupList : theNodeList; }
+const fido::NodeList& LookupList() { return lookupList != nullptr ? *lookupList : TheNodeList(); }
 
 // Stops at the field's end even when a text fills every byte of it.
 template <std::size_t N>

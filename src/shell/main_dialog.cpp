@@ -5,7 +5,8 @@
 #include "commands/command_window.h"
 #include "core/command.h"
 #include "commands/command_box.h"
-#include "config/cfg_section.h"
+#include "core/settings.h"
+#include "core/the_node_list.h"
 #include "logmon/log_window.h"
 #include "nodelist/nodelist.h"
 #include "nodelist/nodelist_browser.h"
@@ -16,9 +17,6 @@
 #include "base/positions.h"
 #include "base/window_menu.h"
 #include "base/window_helpers.h"
-
-// The nodelist of the whole run (static_objects.cpp).
-extern fido::CNodeList theNodeList;
 
 namespace {
 
@@ -85,8 +83,8 @@ void ExecuteCommandBox(HWND hwnd) {
 void ShowStartupNotice(HWND hwnd) {
   startupNoticePending = false;
   const std::string& address = theOutbound.AddressMessage();
-  const std::string& nodelist = theNodeList.Warning();
-  std::string longLine = CfgLongLineNotice("orvex.cfg");
+  const std::string& nodelist = TheNodeList().Warning();
+  std::string longLine = settings::LongLineNotice();
   if (!address.empty()) {
     ShowStatus(hwnd, "%s", address.c_str());
   } else if (!longLine.empty()) {
@@ -153,7 +151,7 @@ MRESULT MainClose(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 MRESULT MainTimer(HWND hwnd, ULONG, MPARAM mp1, MPARAM) {
   if (LONGFROMMP(mp1) != kRescanTimerId) return TRUE;
   ++tickCounter;
-  if (rescanSetting == 0) rescanSetting = CfgSection("outbound", "orvex.cfg").GetInt("rescan", 3);
+  if (rescanSetting == 0) rescanSetting = settings::RescanMinutes();
   if (rescanSetting < tickCounter) {
     tickCounter = 0;
     WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(kCmdRescan), 0);
