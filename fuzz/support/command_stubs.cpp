@@ -7,3 +7,5 @@ PmOut::PmOut() : Out(nullptr) { addressInvalid_ = 0; }
 void PmOut::RescanFlagFile() {}
 
 PmOut theOutbound;
+
+std::string PmOut::WriteFailure() const { return "Can't update node: " + WriteError(); }
