@@ -3,15 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/command.h"
-#include "core/the_outbound.h"
-#include "support/temp_dir.h"
+#include "support/outbound_dir.h"
 
 namespace {
 
@@ -32,24 +29,7 @@ class ScriptedPicker : public CommandPicker {
   }
 };
 
-class CommandResultTest : public testing::Test {
- protected:
-  void SetUp() override {
-    dir.Write("orvex.cfg", "[mailer]\nrescan_flag=rescan.flag\n");
-    dir.Enter();
-    std::filesystem::create_directories(dir / "outb");
-    theOutbound.SetPath((dir / "outb").c_str());
-  }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(dir / name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  bool Exists(const std::string& name) const { return std::filesystem::exists(dir / name); }
-
-  TempDir dir;
-};
+using CommandResultTest = OutboundDirTest;
 
 TEST_F(CommandResultTest, SaysWhatTheCommandCameTo) {
   dir.Write("Report.ZIP", "12345");
@@ -75,7 +55,7 @@ TEST_F(CommandResultTest, SaysWhatTheCommandCameTo) {
     EXPECT_EQ(result.message, row.message);
     EXPECT_EQ(result.nodeLine, row.nodeLine);
   }
-  EXPECT_EQ(Read("outb/139c0003.clo"), (dir / "Report.ZIP").string() + "\n");
+  EXPECT_EQ(dir.Read("outb/139c0003.clo"), (dir / "Report.ZIP").string() + "\n");
 }
 
 TEST_F(CommandResultTest, ThePickerAnswersTheAtForms) {
@@ -87,8 +67,8 @@ TEST_F(CommandResultTest, ThePickerAnswersTheAtForms) {
   EXPECT_TRUE(result.done);
   EXPECT_EQ(result.message, "");
   EXPECT_EQ(picker.questions, 2);
-  EXPECT_EQ(Read("outb/139c0005.hlo"), (dir / "a.txt").string() + "\n/srv/Отчёт.txt\n");
-  EXPECT_TRUE(Exists("rescan.flag"));
+  EXPECT_EQ(dir.Read("outb/139c0005.hlo"), (dir / "a.txt").string() + "\n/srv/Отчёт.txt\n");
+  EXPECT_TRUE(std::filesystem::exists(dir / "rescan.flag"));
 }
 
 TEST_F(CommandResultTest, ACancelledPickChangesNothing) {
