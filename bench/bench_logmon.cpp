@@ -19,12 +19,12 @@
 #include <thread>
 
 #include "controls/controls.h"
-#include "logmon/pm_log1.h"
-#include "logmon/pm_log4.h"
+#include "logmon/log_window.h"
+#include "logmon/pipe_analyser.h"
 #include "pm/pm.h"
 #include "pm/testing.h"
 #include "resources/resources.h"
-#include "shell/positions.h"
+#include "base/positions.h"
 
 namespace {
 

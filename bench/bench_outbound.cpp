@@ -17,7 +17,7 @@
 #include "generated_outbound.h"
 #include "outbound/outbound.h"
 #include "outbound/outbound_list.h"
-#include "outbound/pm_out.h"
+#include "core/the_outbound.h"
 #include "pm/pm.h"
 #include "pm/testing.h"
 #include "resources/resources.h"

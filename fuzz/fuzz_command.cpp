@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "commands/command.h"
-#include "commands/command_run.h"
+#include "core/command.h"
+#include "core/command_run.h"
 #include "outbound/outbound.h"
-#include "outbound/pm_out.h"
+#include "core/the_outbound.h"
 #include "support/fuzz_check.h"
 #include "support/fuzz_dir.h"
 

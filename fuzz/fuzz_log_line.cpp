@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "logmon/pm_log1.h"
+#include "logmon/log_window.h"
 #include "platform/posix/line_splitter.h"
 #include "support/fuzz_check.h"
 

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <vector>
 
-#include "config/cfg_section.h"
+#include "core/settings.h"
 #include "nodelist/nodelist_browser.h"
 #include "outbound/node_viewer.h"
 #include "outbound/outbound_list.h"
-#include "shell/main_dialog.h"
-#include "shell/message_table.h"
+#include "base/window_handles.h"
+#include "base/message_table.h"
 
 PFNWP previousCommandBoxProc = nullptr;
 PFNWP previousOutboundListProc = nullptr;
@@ -53,7 +53,7 @@ void AddHistoryLine(const char* text) {
 
 void LoadCommandHistory() {
   std::vector<char> keys(kHistorySize);
-  CfgSection("commands history", "orvex.cfg").GetString(nullptr, keys.data(), kHistorySize, "");
+  settings::CommandHistorySection().GetString(nullptr, keys.data(), kHistorySize, "");
   // The reader zero-fills the buffer and always leaves its last byte zero.
   for (const char* key = keys.data(); *key != '\0'; key += std::strlen(key) + 1) AddHistoryLine(key);
 }

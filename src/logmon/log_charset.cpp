@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "config/cfg_section.h"
+#include "core/settings.h"
 #include "text/case_fold.h"
 
 namespace {
@@ -63,7 +63,7 @@ std::size_t Utf8CutPoint(std::string_view text, std::size_t max) {
 char* LogCharsetName(int log_num, char* buffer, std::size_t size) {
   char key[24];
   std::snprintf(key, sizeof key, "charset%u", static_cast<unsigned>(log_num));
-  CfgSection section("log", "orvex.cfg");
+  CfgSection section = settings::LogSection();
   auto length = static_cast<unsigned>(size);
   if (section.GetString(key, buffer, length, "") == 0) section.GetString("charset", buffer, length, kDefaultCharset);
   if (buffer[0] == '\0') std::snprintf(buffer, size, "%s", kDefaultCharset);

@@ -2,9 +2,9 @@
 #include <atomic>
 #include <cstring>
 
-#include "config/cfg_section.h"
+#include "core/settings.h"
 #include "logmon/log_charset.h"
-#include "logmon/pm_log1.h"
+#include "logmon/log_line.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ std::atomic<int> severityColours{0};
 bool SeverityColours() {
   int setting = severityColours.load();
   if (setting == 0) {
-    setting = CfgSection("log", "orvex.cfg").GetInt("severity colours", 1) != 0 ? 1 : 2;
+    setting = settings::SeverityColours() ? 1 : 2;
     severityColours.store(setting);
   }
   return setting == 1;

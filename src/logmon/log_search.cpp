@@ -2,8 +2,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "logmon/pm_log1.h"
-#include "shell/window_helpers.h"
+#include "logmon/log_search.h"
+#include "logmon/log_controls.h"
+#include "base/window_helpers.h"
 #include "text/case_fold.h"
 
 void FindInLog(HWND window, const char* text) {

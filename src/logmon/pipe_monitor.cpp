@@ -4,9 +4,11 @@
 #include <string>
 
 #include "logmon/log_charset.h"
-#include "logmon/pm_log1.h"
-#include "logmon/pm_log3.h"
-#include "shell/window_helpers.h"
+#include "logmon/log_controls.h"
+#include "logmon/log_line.h"
+#include "logmon/pipe_monitor.h"
+#include "base/window_helpers.h"
+#include "core/settings.h"
 
 namespace {
 
@@ -20,7 +22,8 @@ std::atomic<ULONG> retryPaceMs{10000};
 
 void SetPipeRetryPace(ULONG ms) { retryPaceMs.store(ms); }
 
-PipeMonitor::PipeMonitor(int number, std::shared_ptr<NPipe> feed) : log_num(number), pipe(std::move(feed)) {}
+PipeMonitor::PipeMonitor(int number, HWND window, std::shared_ptr<NPipe> feed)
+    : log_num(number), window_(window), pipe(std::move(feed)) {}
 
 PipeMonitor::~PipeMonitor() {
   // The thread uses the pipe member: it must have ended before the members go.
@@ -31,7 +34,7 @@ PipeMonitor::~PipeMonitor() {
 void PipeMonitor::OnTerminationRequest() { pipe->Wake(); }
 
 int PipeMonitor::Run() {
-  HWND window = GetLogWindow(log_num);
+  HWND window = window_;
   HWND list = WinWindowFromID(window, kLogListId);
   HAB hab = WinInitialize(0);
   HMQ hmq = WinCreateMsgQueue(hab, 0);
@@ -66,7 +69,7 @@ int PipeMonitor::Run() {
 void PipeMonitor::ReadLines(HWND window, HWND list) {
   char name[16];
   LogCharset charset(LogCharsetName(log_num, name, sizeof name));
-  if (!charset.Known()) ShowStatus(window, "Unknown charset %s in orvex.cfg: cp866 is used", name);
+  if (!charset.Known()) ShowStatus(window, "Unknown charset %s in %s: cp866 is used", name, kConfigFile);
   bool waiting = pipe->HoldsWriterEnd();
   char buffer[kPipeReadSize + 1];
   // The pieces of one line, put together so that its text is judged and converted whole.

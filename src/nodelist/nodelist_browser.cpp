@@ -6,14 +6,13 @@
 
 #include "nodelist/nodelist.h"
 #include "nodelist/nodelist_print.h"
-#include "nodelist/the_node_list.h"
-#include "shell/main_dialog.h"
-#include "shell/message_table.h"
-#include "shell/positions.h"
-#include "shell/window_helpers.h"
+#include "core/the_node_list.h"
+#include "base/window_handles.h"
+#include "base/message_table.h"
+#include "base/positions.h"
+#include "base/window_helpers.h"
 #include "text/utf8.h"
 
-HWND NodelistBrowserWindow = NULLHANDLE;
 
 namespace {
 
@@ -40,7 +39,7 @@ constexpr std::size_t kTextSize = 80;
 char pickedText[kTextSize];
 const fido::NodeList* lookupList = nullptr;
 
-const fido::NodeList& LookupList() { return lookupList != nullptr ? *lookupList : theNodeList; }
+const fido::NodeList& LookupList() { return lookupList != nullptr ? *lookupList : TheNodeList(); }
 
 // Stops at the field's end even when a text fills every byte of it.
 template <std::size_t N>

@@ -6,14 +6,13 @@
 #include <cstddef>
 
 #include "address/address.h"
+#include "base/window_handles.h"
 #include "pm/pm.h"
 
 namespace fido {
 class NodeList;
 }
 
-// The open browser, NULLHANDLE while there is none.
-extern HWND NodelistBrowserWindow;
 
 inline constexpr std::size_t kNodeFlagsTextSize = 80;
 
@@ -33,6 +32,6 @@ void FormatNodeFlags(const fido::NodeInfo& entry, char (&buffer)[kNodeFlagsTextS
 
 MRESULT NodelistBrowserProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
-// For tests: the list lookups go to instead of theNodeList, which the program builds once at
-// start from the configuration of the current directory. Null goes back to theNodeList.
+// For tests: the list lookups go to instead of TheNodeList(), which the program builds once
+// from the configuration of the current directory. Null goes back to TheNodeList().
 void SetBrowserNodeList(const fido::NodeList* list);

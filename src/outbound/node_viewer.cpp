@@ -7,13 +7,13 @@
 
 #include "outbound/node_viewer_rows.h"
 #include "outbound/outbound_list.h"
-#include "outbound/pm_out.h"
-#include "shell/main_dialog.h"
-#include "shell/message_table.h"
-#include "shell/positions.h"
-#include "shell/window_helpers.h"
+#include "core/the_outbound.h"
+#include "base/window_handles.h"
+#include "base/message_table.h"
+#include "base/positions.h"
+#include "base/window_helpers.h"
 
-HWND NodeViewerWindow = NULLHANDLE;
+OutNode theViewedNode;
 
 namespace {
 

@@ -3,13 +3,12 @@
 // its own modal loop and everything happens on the window thread.
 #pragma once
 
+#include "base/window_handles.h"
 #include "outbound/outbound.h"
 #include "pm/pm.h"
 
-// The node the viewer shows and edits (built with the other objects of the whole run).
+// The node the viewer shows and edits, for the whole run.
 extern OutNode theViewedNode;
-// The viewer while it exists, else NULLHANDLE.
-extern HWND NodeViewerWindow;
 
 // Shows the node's items. An open viewer is refilled (dropping what was not written and moving
 // the busy mark) and brought forward; otherwise a viewer is loaded and run, and the call returns

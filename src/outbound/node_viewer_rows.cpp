@@ -4,8 +4,8 @@
 #include "outbound/node_viewer.h"
 #include "outbound/outbound.h"
 #include "outbound/outbound_list.h"
-#include "shell/message_table.h"
-#include "shell/window_helpers.h"
+#include "base/message_table.h"
+#include "base/window_helpers.h"
 
 SHORT ViewerCharWidth = 0;
 SHORT ViewerRowWidth = 0;

@@ -6,11 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/main_dialog_ids.h"
+#include "base/message_table.h"
+#include "base/window_handles.h"
+#include "base/window_helpers.h"
+#include "core/the_outbound.h"
 #include "outbound/column_rows.h"
-#include "outbound/pm_out.h"
-#include "shell/main_dialog.h"
-#include "shell/message_table.h"
-#include "shell/window_helpers.h"
 
 PFNWP previousHeaderProc = nullptr;
 

@@ -2,24 +2,21 @@
 
 #include <string>
 
-#include "commands/command.h"
+#include "commands/command_window.h"
+#include "core/command.h"
 #include "commands/command_box.h"
-#include "config/cfg_section.h"
-#include "logmon/pm_log1.h"
+#include "core/settings.h"
+#include "core/the_node_list.h"
+#include "logmon/log_window.h"
 #include "nodelist/nodelist.h"
 #include "nodelist/nodelist_browser.h"
 #include "outbound/node_viewer.h"
 #include "outbound/outbound_list.h"
-#include "outbound/pm_out.h"
-#include "shell/message_table.h"
-#include "shell/positions.h"
-#include "shell/system_menu.h"
-#include "shell/window_helpers.h"
-
-HWND MainDialogWindow = NULLHANDLE;
-
-// The nodelist of the whole run (static_objects.cpp).
-extern fido::CNodeList theNodeList;
+#include "core/the_outbound.h"
+#include "base/message_table.h"
+#include "base/positions.h"
+#include "base/window_menu.h"
+#include "base/window_helpers.h"
 
 namespace {
 
@@ -74,7 +71,7 @@ void ExecuteCommandBox(HWND hwnd) {
   std::string text(static_cast<std::size_t>(WinQueryWindowTextLength(box)) + 1, '\0');
   text.resize(static_cast<std::size_t>(WinQueryWindowText(box, static_cast<LONG>(text.size()), text.data())));
   char line[88] = {};
-  if (ExecuteCommand(text.c_str(), line)) {
+  if (ExecuteCommandShown(text.c_str(), line)) {
     if (line[0] != '\0') UpdateNodeLine(line);
     AddHistoryLine(text.c_str());
   }
@@ -86,8 +83,8 @@ void ExecuteCommandBox(HWND hwnd) {
 void ShowStartupNotice(HWND hwnd) {
   startupNoticePending = false;
   const std::string& address = theOutbound.AddressMessage();
-  const std::string& nodelist = theNodeList.Warning();
-  std::string longLine = CfgLongLineNotice("orvex.cfg");
+  const std::string& nodelist = TheNodeList().Warning();
+  std::string longLine = settings::LongLineNotice();
   if (!address.empty()) {
     ShowStatus(hwnd, "%s", address.c_str());
   } else if (!longLine.empty()) {
@@ -154,7 +151,7 @@ MRESULT MainClose(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 MRESULT MainTimer(HWND hwnd, ULONG, MPARAM mp1, MPARAM) {
   if (LONGFROMMP(mp1) != kRescanTimerId) return TRUE;
   ++tickCounter;
-  if (rescanSetting == 0) rescanSetting = CfgSection("outbound", "orvex.cfg").GetInt("rescan", 3);
+  if (rescanSetting == 0) rescanSetting = settings::RescanMinutes();
   if (rescanSetting < tickCounter) {
     tickCounter = 0;
     WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(kCmdRescan), 0);

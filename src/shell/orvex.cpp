@@ -7,7 +7,7 @@
 #include "controls/controls.h"
 #include "resources/resources.h"
 #include "shell/main_dialog.h"
-#include "shell/window_helpers.h"
+#include "base/window_helpers.h"
 
 namespace {
 

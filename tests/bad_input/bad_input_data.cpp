@@ -4,7 +4,7 @@
 #include <random>
 #include <sstream>
 
-#include "outbound/pm_out.h"
+#include "core/the_outbound.h"
 
 namespace fs = std::filesystem;
 

@@ -10,12 +10,13 @@
 #include <string>
 
 #include "bad_input_data.h"
-#include "commands/command.h"
+#include "commands/command_window.h"
+#include "core/command.h"
 #include "support/modal_steps.h"
 #include "outbound/node_viewer.h"
-#include "outbound/pm_out.h"
+#include "core/the_outbound.h"
 #include "running_program.h"
-#include "shell/window_helpers.h"
+#include "base/window_helpers.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ TEST(BusyFlagOfADeadProcess, TheNodeStaysBusyAndNothingChanges) {
     EXPECT_EQ(items, 1u);
 
     char line[88] = {};
-    EXPECT_EQ(ExecuteCommand("poll crash 2:5020/2", line), 0);
+    EXPECT_EQ(ExecuteCommandShown("poll crash 2:5020/2", line), 0);
     EXPECT_EQ(program.Status(), "Can't update node. Node is busy?");
     EXPECT_TRUE(program.Stop());
     std::filesystem::remove(dir / "orvex.ini");

@@ -9,8 +9,8 @@
 
 #include "bad_input_data.h"
 #include "child_program.h"
-#include "nodelist/the_node_list.h"
-#include "outbound/pm_out.h"
+#include "core/the_node_list.h"
+#include "core/the_outbound.h"
 #include "running_program.h"
 
 namespace {
@@ -76,10 +76,10 @@ TEST(BadInputChild, Run) {
   std::ofstream report("child.report");
   RunningProgram program;
   report << "started=" << program.Started() << "\nvalid=" << theOutbound.IsValid() << "\nstatus=" << program.Status()
-         << "\nlines=" << program.Lines().size() << "\nnodelist=" << theNodeList.Warning() << "\n";
+         << "\nlines=" << program.Lines().size() << "\nnodelist=" << TheNodeList().Warning() << "\n";
   if (const char* lookup = ChildLookup()) {
     fido::Address address(lookup);
-    report << "found=" << fido::NodeListOperator(theNodeList).Find(address) << "\n";
+    report << "found=" << fido::NodeListOperator(TheNodeList()).Find(address) << "\n";
   }
   report.flush();
   report << "ended=" << program.Stop() << "\n";

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "controls/controls.h"
-#include "logmon/pm_log1.h"
-#include "logmon/pm_log4.h"
+#include "logmon/log_window.h"
+#include "logmon/pipe_analyser.h"
 #include "pm/testing.h"
 #include "running_program.h"
-#include "shell/positions.h"
+#include "base/positions.h"
 #include "support/temp_dir.h"
 
 namespace {

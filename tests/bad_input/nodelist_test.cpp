@@ -16,7 +16,7 @@
 #include "nodelist/nodelist_crc.h"
 #include "pm/testing.h"
 #include "running_program.h"
-#include "shell/window_helpers.h"
+#include "base/window_helpers.h"
 
 namespace {
 

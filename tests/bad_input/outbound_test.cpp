@@ -14,9 +14,9 @@
 #include "support/modal_steps.h"
 #include "outbound/node_viewer.h"
 #include "outbound/outbound.h"
-#include "outbound/pm_out.h"
+#include "core/the_outbound.h"
 #include "running_program.h"
-#include "shell/window_helpers.h"
+#include "base/window_helpers.h"
 
 namespace fs = std::filesystem;
 

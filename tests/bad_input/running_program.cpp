@@ -2,7 +2,7 @@
 
 #include "pm/testing.h"
 #include "shell/main_dialog.h"
-#include "shell/window_helpers.h"
+#include "base/window_helpers.h"
 #include "support/window_probes.h"
 
 

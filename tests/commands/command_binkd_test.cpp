@@ -7,7 +7,7 @@
 
 #include "commands/command_test_support.h"
 #include "outbound/outbound_list.h"
-#include "outbound/pm_out.h"
+#include "core/the_outbound.h"
 #include "pm/testing.h"
 #include "support/binkd_pair.h"
 

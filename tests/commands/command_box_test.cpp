@@ -5,7 +5,7 @@
 #include "commands/command_box.h"
 #include "commands/command_test_support.h"
 #include "pm/testing.h"
-#include "shell/window_helpers.h"
+#include "base/window_helpers.h"
 
 namespace {
 

@@ -4,12 +4,13 @@
 
 #include <cstring>
 
-#include "commands/command.h"
+#include "commands/command_window.h"
+#include "core/command.h"
 #include "outbound/file_util.h"
 #include "commands/command_test_support.h"
 #include "pm/file_dialog_testing.h"
 #include "pm/testing.h"
-#include "shell/window_helpers.h"
+#include "base/window_helpers.h"
 
 namespace {
 
@@ -22,11 +23,11 @@ class CommandLanguage : public MainDialogOverOutbound {
     SetNodeAddressPicker(nullptr);
     MainDialogOverOutbound::TearDown();
   }
-  // ExecuteCommand's result, with the node line it gave.
+  // The command box's run of the text: its result, with the node line it gave.
   int Execute(const std::string& text) {
     std::memset(line, 'x', sizeof line);
     line[sizeof line - 1] = '\0';
-    return ExecuteCommand(text.c_str(), line);
+    return ExecuteCommandShown(text.c_str(), line);
   }
   std::string Path(const std::string& relative) const { return (dir / relative).string(); }
 

@@ -5,8 +5,9 @@
 #include <filesystem>
 #include <sstream>
 
-#include "commands/command.h"
-#include "commands/command_run.h"
+#include "commands/command_window.h"
+#include "core/command.h"
+#include "core/command_run.h"
 #include "commands/command_test_support.h"
 #include "pm/testing.h"
 
@@ -98,9 +99,9 @@ TEST_F(CommandNames, ALineTooLongOrWithAnOpenQuoteIsRefused) {
   dir.Write("a.txt", "a");
   const std::string tooLong = "send crash 2:5020/1 a.txt " + std::string(512 - 26, 'x');  // 512 bytes
   char line[88];
-  EXPECT_EQ(ExecuteCommand(tooLong.c_str(), line), 0);
+  EXPECT_EQ(ExecuteCommandShown(tooLong.c_str(), line), 0);
   EXPECT_EQ(Status(), "Command is too long: 512 bytes, at most 511");
-  EXPECT_EQ(ExecuteCommand("send crash 2:5020/1 \"a.txt", line), 0);
+  EXPECT_EQ(ExecuteCommandShown("send crash 2:5020/1 \"a.txt", line), 0);
   EXPECT_EQ(Status(), "Closing quote missing");
   EXPECT_EQ(OutboundFiles(), Files{});
 

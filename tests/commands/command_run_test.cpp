@@ -4,23 +4,14 @@
 #include <filesystem>
 #include <sstream>
 
-#include "commands/command_run.h"
-#include "outbound/pm_out.h"
+#include "core/command_run.h"
+#include "core/the_outbound.h"
 #include "pm/file_dialog_testing.h"
-#include "support/temp_dir.h"
+#include "support/outbound_dir.h"
 
 namespace {
 
-class RunCommandLineTest : public testing::Test {
- protected:
-  void SetUp() override {
-    dir.Write("orvex.cfg", "[mailer]\nrescan_flag=rescan.flag\n");
-    dir.Enter();
-    std::filesystem::create_directories(dir / "outb");
-    theOutbound.SetPath((dir / "outb").c_str());
-  }
-  TempDir dir;
-};
+class RunCommandLineTest : public OutboundDirTest {};
 
 TEST_F(RunCommandLineTest, PrintsTheNodesNewLineOrTheReason) {
   dir.Write("Files/Report.ZIP", "12345");

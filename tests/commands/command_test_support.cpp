@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "outbound/outbound_list.h"
-#include "outbound/pm_out.h"
+#include "core/the_outbound.h"
 #include "pm/testing.h"
 #include "shell/main_dialog.h"
 #include "support/window_probes.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "log_fixture.h"
-#include "logmon/pm_log1.h"
-#include "logmon/pm_log4.h"
+#include "logmon/log_window.h"
+#include "logmon/pipe_analyser.h"
 #include "pm/testing.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "log_fixture.h"
-#include "logmon/pm_log1.h"
+#include "logmon/log_window.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "log_fixture.h"
-#include "logmon/pm_log1.h"
-#include "logmon/pm_log3.h"
-#include "logmon/pm_log4.h"
+#include "logmon/log_window.h"
+#include "logmon/pipe_monitor.h"
+#include "logmon/pipe_analyser.h"
 #include "pm/testing.h"
 #include "support/binkd_pair.h"
 

@@ -3,11 +3,11 @@
 #include <csignal>
 
 #include "controls/controls.h"
-#include "logmon/pm_log1.h"
-#include "logmon/pm_log3.h"
-#include "logmon/pm_log4.h"
+#include "logmon/log_window.h"
+#include "logmon/pipe_monitor.h"
+#include "logmon/pipe_analyser.h"
 #include "pm/testing.h"
-#include "shell/positions.h"
+#include "base/positions.h"
 #include "support/window_probes.h"
 
 void LogWindowTest::SetUp() {

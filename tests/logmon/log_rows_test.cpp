@@ -10,8 +10,8 @@
 
 #include "log_fixture.h"
 #include "logmon/log_charset.h"
-#include "logmon/pm_log1.h"
-#include "logmon/pm_log4.h"
+#include "logmon/log_window.h"
+#include "logmon/pipe_analyser.h"
 #include "pipe/feeds.h"
 #include "pm/testing.h"
 

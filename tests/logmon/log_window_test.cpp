@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "log_fixture.h"
-#include "logmon/pm_log1.h"
+#include "logmon/log_window.h"
 #include "pm/testing.h"
 #include "shell/main_dialog.h"
 #include "shell/orvex.h"
-#include "shell/positions.h"
+#include "base/positions.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "log_fixture.h"
-#include "logmon/pm_log1.h"
-#include "logmon/pm_log3.h"
+#include "logmon/log_window.h"
+#include "logmon/pipe_monitor.h"
 #include "pipe/feeds.h"
 
 namespace {

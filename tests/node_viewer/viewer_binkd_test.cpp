@@ -7,7 +7,7 @@
 #include <string>
 
 #include "outbound/node_viewer.h"
-#include "outbound/pm_out.h"
+#include "core/the_outbound.h"
 #include "pm/testing.h"
 #include "support/binkd_pair.h"
 #include "viewer_fixture.h"

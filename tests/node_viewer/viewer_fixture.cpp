@@ -4,7 +4,7 @@
 
 #include "controls/controls.h"
 #include "outbound/outbound.h"
-#include "outbound/pm_out.h"
+#include "core/the_outbound.h"
 #include "pm/testing.h"
 #include "shell/main_dialog.h"
 #include "support/modal_steps.h"

@@ -5,7 +5,7 @@
 #include "controls/controls.h"
 #include "nodelist/nodelist_browser.h"
 #include "pm/testing.h"
-#include "shell/positions.h"
+#include "base/positions.h"
 #include "support/window_probes.h"
 
 namespace browser_test {

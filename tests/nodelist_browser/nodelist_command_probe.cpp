@@ -2,7 +2,7 @@
 // at start from "orvex.cfg" of the current directory.
 #include <iostream>
 
-#include "nodelist/nodelist_command.h"
+#include "core/nodelist_command.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;

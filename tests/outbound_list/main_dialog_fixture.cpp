@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "outbound/pm_out.h"
+#include "core/the_outbound.h"
 #include "pm/testing.h"
 #include "shell/main_dialog.h"
 #include "support/window_probes.h"

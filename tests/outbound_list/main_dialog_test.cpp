@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "logmon/pm_log1.h"
+#include "logmon/log_window.h"
 #include "main_dialog_fixture.h"
 #include "outbound/outbound_list.h"
 #include "pm/testing.h"

@@ -14,7 +14,7 @@
 #include "outbound/outbound_list.h"
 #include "pm/testing.h"
 #include "shell/main_dialog.h"
-#include "shell/window_helpers.h"
+#include "base/window_helpers.h"
 
 namespace {
 

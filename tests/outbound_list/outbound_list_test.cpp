@@ -7,7 +7,7 @@
 
 #include "main_dialog_fixture.h"
 #include "outbound/outbound_list.h"
-#include "outbound/pm_out.h"
+#include "core/the_outbound.h"
 #include "shell/main_dialog.h"
 
 namespace {

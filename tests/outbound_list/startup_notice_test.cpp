@@ -14,7 +14,7 @@
 
 #include "bso_tree.h"
 #include "outbound/outbound_list.h"
-#include "outbound/pm_out.h"
+#include "core/the_outbound.h"
 #include "pm/testing.h"
 #include "shell/main_dialog.h"
 #include "shell/orvex.h"

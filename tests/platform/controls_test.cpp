@@ -8,7 +8,7 @@
 #include "pm/pm.h"
 #include "resources/resources.h"
 #include "pm/testing.h"
-#include "shell/window_helpers.h"
+#include "base/window_helpers.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "pm/pm.h"
 #include "pm/testing.h"
-#include "shell/message_table.h"
+#include "base/message_table.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "pm/testing.h"
 #include "shell/main_dialog.h"
 #include "shell/orvex.h"
-#include "shell/positions.h"
+#include "base/positions.h"
 #include "support/temp_dir.h"
 
 namespace {

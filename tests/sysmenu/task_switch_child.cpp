@@ -20,8 +20,8 @@
 #include "pm/menu_testing.h"
 #include "pm/pm.h"
 #include "pm/testing.h"
-#include "shell/system_menu.h"
-#include "shell/window_helpers.h"
+#include "base/window_menu.h"
+#include "base/window_helpers.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "controls/controls.h"
-#include "logmon/pm_log1.h"
+#include "logmon/log_window.h"
 #include "menu_reader.h"
 #include "pm/menu_testing.h"
 #include "pm/pm.h"
 #include "pm/testing.h"
 #include "shell/main_dialog.h"
-#include "shell/positions.h"
-#include "shell/system_menu.h"
+#include "base/positions.h"
+#include "base/window_menu.h"
 #include "support/temp_dir.h"
 #include "support/window_probes.h"
 

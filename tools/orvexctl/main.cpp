@@ -16,10 +16,10 @@
 
 #include <iostream>
 
-#include "address/address.h"
-#include "commands/command_run.h"
-#include "nodelist/nodelist_command.h"
-#include "settings.h"
+#include "core/command_run.h"
+#include "core/settings.h"
+#include "core/the_outbound.h"
+#include "core/nodelist_command.h"
 #include "outbound/outbound.h"
 
 namespace {
@@ -34,19 +34,14 @@ int Usage() {
   return kBadInput;
 }
 
-// The own address and outbound of "orvex.cfg"; a message and false when they are unusable.
-bool LoadSettings(std::string& outbound) {
-  using namespace orvexctl;
-  std::string address = ReadSetting(kConfigFile, "outbound", "address");
-  if (address.empty()) address = kDefaultOwnAddress;
-  fido::Address own(address.c_str());
-  if (!own.IsValid()) {
-    std::fprintf(stderr, "Field 'address=%s' in %s can't be recognized as valid one\n", address.c_str(),
-                 kConfigFile);
+// The own address and outbound of "orvex.cfg", as the program's outbound took them when it was
+// built; a message and false when they are unusable.
+bool CheckSettings() {
+  if (!theOutbound.IsValid()) {
+    std::fprintf(stderr, "%s\n", theOutbound.AddressMessage().c_str());
     return false;
   }
-  fido::AddressSetDefaults(own, own.Zone(), own.Domain());
-  outbound = ReadSetting(kConfigFile, "outbound", "path");
+  const std::string& outbound = theOutbound.Path();
   struct stat info;
   if (outbound.empty()) {
     std::fprintf(stderr, "%s: no outbound directory: set \"path\" in section [outbound]\n", kConfigFile);
@@ -134,9 +129,8 @@ int main(int argc, char** argv) {
   bool listNode = argc == 3 && std::strcmp(argv[1], "node") == 0;
   bool unbusy = argc == 3 && std::strcmp(argv[1], "unbusy") == 0;
   if (!listAll && !listNode && !unbusy) return Usage();
-  std::string outbound;
-  if (!LoadSettings(outbound)) return kBadInput;
-  Out out(outbound.c_str());
+  if (!CheckSettings()) return kBadInput;
+  Out& out = theOutbound;
   if (unbusy) return Unbusy(out, argv[2]);
   return listAll ? ListOutbound(out) : ListNode(out, argv[2]);
 }

@@ -16,7 +16,8 @@ namespace outbound_detail {
 namespace {
 
 FaultHook faultHook;
-int faultsOff = 0;
+// Per thread: undoing a write on one thread leaves the hook in force on the others.
+thread_local int faultsOff = 0;
 
 bool GroupWritable(const std::string& directory) {
   struct stat info;

@@ -77,7 +77,8 @@ using FaultHook = std::function<int(const std::string& path)>;
 void SetFaultHook(FaultHook hook);
 // True, with errno set, when the hook fails this change.
 bool Faulted(const std::string& path);
-// While one exists no change fails by the hook (undoing a failed write must not fail by it).
+// While one exists no change on its thread fails by the hook (undoing a failed write must not
+// fail by it). The hook itself is set before the threads that write start.
 class FaultsOff {
  public:
   FaultsOff();

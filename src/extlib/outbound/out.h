@@ -1,6 +1,12 @@
 // The outbound of the own domain: its nodes after the last Rescan, and reading, writing and
 // locking single nodes. The own zone and domain come from fido::ownAddress at each call.
-// Not shared between threads.
+//
+// Threads: an Out and the OutNodes it hands out belong to one thread at a time; a walk
+// (First, Next, GetNode) is several calls and is never interleaved with another thread's. Two
+// Out objects, each on its own thread, may work at once, also on the same directory: they share
+// no state but fido::ownAddress, which is set once before any thread starts, and the files,
+// which the busy marks guard as they guard against binkd. A worker that reads the outbound
+// therefore makes its own Out with the same path and hands its results over by copy.
 #pragma once
 
 #include <optional>

@@ -1,4 +1,4 @@
-#include "shell/positions.h"
+#include "base/positions.h"
 
 #include <cstdio>
 

@@ -1,13 +1,13 @@
 // The pipe monitor's tables: the pipe and the reader of each log number, started when a log
 // window opens and stopped when it closes.
-#include "logmon/pm_log3.h"
+#include "logmon/pipe_monitor.h"
 
 #include <cstdio>
 
-#include "config/cfg_section.h"
-#include "logmon/pm_log1.h"
+#include "core/settings.h"
+#include "base/window_handles.h"
 #include "pm/serve.h"
-#include "shell/window_helpers.h"
+#include "base/window_helpers.h"
 #include "text/case_fold.h"
 #include "text/utf8.h"
 
@@ -25,30 +25,28 @@ bool Usable(int log_num) { return log_num >= 1 && log_num < kLogTableSize; }
 }  // namespace
 
 char* PipeName(int log_num, char* buffer) {
-  char key[16];
-  std::snprintf(key, sizeof key, "pipe%u", static_cast<unsigned>(log_num));
-  CfgSection("log", "orvex.cfg").GetString(key, buffer, 260, "");
+  std::snprintf(buffer, 260, "%s", settings::LogPipe(log_num).c_str());
   // Only the old-style names are the old system's own; a path keeps its case.
   if (text::StartsWithIgnoringCase(buffer, "\\pipe\\")) text::CopyUtf8(text::UpperCase(buffer), buffer, 260);
   return buffer;
 }
 
-void StartPipeMonitor(int log_num) {
+void StartPipeMonitor(int log_num, HWND window) {
   if (!Usable(log_num) || monitors[log_num] != nullptr) return;
   char name[260];
   if (PipeName(log_num, name)[0] == '\0') {
-    ShowStatus(GetLogWindow(log_num), "Can't find pipe%u value in %s.", static_cast<unsigned>(log_num), "orvex.cfg");
+    ShowStatus(window, "Can't find pipe%u value in %s.", static_cast<unsigned>(log_num), kConfigFile);
     return;
   }
   pipes[log_num] = std::make_shared<NPipe>(kPipeOpenMode);
   pipes[log_num]->SetName(name);
-  monitors[log_num] = std::make_unique<PipeMonitor>(log_num, pipes[log_num]);
+  monitors[log_num] = std::make_unique<PipeMonitor>(log_num, window, pipes[log_num]);
   if (!monitors[log_num]->Start()) monitors[log_num].reset();
 }
 
-void StopPipeMonitor(int log_num) {
+void StopPipeMonitor(int log_num, HWND window) {
   if (!Usable(log_num)) return;
-  ShowStatus(GetLogWindow(log_num), "Waiting for pipe monitor to terminate ...");
+  ShowStatus(window, "Waiting for pipe monitor to terminate ...");
   if (std::unique_ptr<PipeMonitor> monitor = std::move(monitors[log_num])) {
     // The stop wakes a reader that waits for its pipe; one inside a message to a window is
     // served meanwhile, so it can reach its check.

@@ -1,10 +1,10 @@
-#include "shell/window_helpers.h"
+#include "base/window_helpers.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "config/cfg_section.h"
+#include "core/settings.h"
 #include "text/utf8.h"
 
 namespace {
@@ -44,8 +44,8 @@ void CopyFont(HWND source, HWND target) {
 }
 
 void SetControlFont(HWND hwnd, const char* key) {
-  char font[128];
-  CfgSection("fonts", "orvex.cfg").GetString(key, font, sizeof font, "");
+  char font[128] = {};
+  std::snprintf(font, sizeof font, "%s", settings::Font(key).c_str());
   WinSetPresParam(hwnd, PP_FONTNAMESIZE, sizeof font, font);
 }
 

@@ -1,13 +1,11 @@
-// The pipe monitor: one reader thread per log window, fed by the named pipe that section "log",
-// key "pipe<N>" names (see pm/pipe.h for the transports behind a name).
+// The client end of one named pipe, read by a log window's pipe monitor (see pm/pipe.h for the
+// transports behind a name).
 #pragma once
 
 #include <atomic>
-#include <memory>
 
 #include "pm/pipe.h"
 #include "pm/pm.h"
-#include "pm/thread.h"
 
 // The client end of one named pipe. Open, Read, Wait and Pause belong to the reader's thread;
 // Close and Wake may come from any thread (a reader inside a call is released by them).
@@ -46,32 +44,3 @@ class NPipe {
 };
 
 inline constexpr ULONG kPipeOpenMode = 64;  // read-only, shared with any other opener
-
-// The reader of one log window.
-class PipeMonitor : public TThread {
- public:
-  // The monitor keeps its pipe alive until its thread has ended.
-  PipeMonitor(int number, std::shared_ptr<NPipe> feed);
-  ~PipeMonitor() override;
-
- protected:
-  int Run() override;
-  void OnTerminationRequest() override;
-
- private:
-  void ReadLines(HWND window, HWND list);
-  int log_num;
-  std::shared_ptr<NPipe> pipe;
-};
-
-// The configured pipe name of the log number, into buffer (260 bytes). Paths keep their case;
-// old-style "\PIPE\" names are upper-cased.
-char* PipeName(int log_num, char* buffer);
-void StartPipeMonitor(int log_num);
-// Stops the reader (waiting up to 5000 ms; a reader blocked in a read, wait or pause is woken
-// at once) and closes the pipe.
-void StopPipeMonitor(int log_num);
-
-// How long a reader waits for a busy pipe and pauses after a failed open: 10 seconds. Tests
-// shorten it; the texts shown stay those of the 10 seconds.
-void SetPipeRetryPace(ULONG ms);

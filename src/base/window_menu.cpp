@@ -1,13 +1,13 @@
-#include "shell/system_menu.h"
+#include "base/window_menu.h"
 
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "config/cfg_section.h"
-#include "logmon/pm_log1.h"
-#include "shell/main_dialog.h"
-#include "shell/window_helpers.h"
+#include "core/settings.h"
+#include "base/main_dialog_ids.h"
+#include "base/window_handles.h"
+#include "base/window_helpers.h"
 #include "text/case_fold.h"
 #include "text/utf8.h"
 
@@ -121,9 +121,7 @@ void RouteMenuCommand(HWND window, SHORT id) {
 }
 
 std::string MailerTaskName() {
-  char name[kTaskNameSize];
-  CfgSection("mailer", "orvex.cfg").GetString("taskname", name, sizeof name, "");
-  return name;
+  return settings::MailerTaskName();
 }
 
 int SwitchToMailer() {

@@ -1,28 +1,22 @@
-// Log windows: the table of windows by log number, the quantity, and the log dialog procedure.
-#include "logmon/pm_log1.h"
+// Log windows: the log dialog procedure, opening and loading, and the Connection button's text.
+#include "logmon/log_window.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 
-#include "config/cfg_section.h"
-#include "logmon/pm_log3.h"
-#include "logmon/pm_log4.h"
-#include "shell/main_dialog.h"
-#include "shell/message_table.h"
-#include "shell/positions.h"
-#include "shell/system_menu.h"
-#include "shell/window_helpers.h"
+#include "core/settings.h"
+#include "logmon/pipe_monitor.h"
+#include "logmon/pipe_analyser.h"
+#include "base/message_table.h"
+#include "base/positions.h"
+#include "base/window_menu.h"
+#include "base/window_helpers.h"
 
 namespace {
 
-// Written by the window thread; a reader takes its window once when it starts.
-std::atomic<HWND> logWindows[kLogTableSize];
 // Sizes last seen per log number, for the whole run (closing a window keeps them).
 SHORT lastWidth[kLogTableSize];
 SHORT lastHeight[kLogTableSize];
-int logQuantity = 0;
-char quantityNotice[80];
 char connectText[80];
 
 #pragma pack(push, 2)
@@ -80,8 +74,8 @@ MRESULT InitLogDialog(HWND hwnd, ULONG, MPARAM, MPARAM mp2) {
   SetControlFont(WinWindowFromID(hwnd, kLogListId), "log");
   WinSendMsg(WinWindowFromID(hwnd, kBackwardButtonId), BM_SETCHECK, MPFROMSHORT(1), 0);
   // The analyser is in place before the first line can arrive.
-  InstallAnalyser(n);
-  StartPipeMonitor(n);
+  InstallAnalyser(hwnd);
+  StartPipeMonitor(n, hwnd);
   return TRUE;
 }
 
@@ -99,8 +93,8 @@ MRESULT LogCommand(HWND hwnd, ULONG, MPARAM mp1, MPARAM) {
 MRESULT CloseLogDialog(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   int n = LogNumber(hwnd);
   SavePosition(hwnd, PositionKey(n).text);
-  StopPipeMonitor(n);
-  RemoveAnalyser(n);
+  StopPipeMonitor(n, hwnd);
+  RemoveAnalyser(hwnd);
   SetLogWindow(n, NULLHANDLE);
   return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
@@ -130,27 +124,6 @@ const MessageTable kLogDialogTable[] = {
 
 }  // namespace
 
-int LogQuantity() {
-  if (logQuantity != 0) return logQuantity;
-  int quantity = CfgSection("Log", "orvex.cfg").GetInt("quantity", 1);
-  if (quantity >= kLogTableSize) {
-    std::snprintf(quantityNotice, sizeof quantityNotice, "Log quantity %d is too large: %d log windows", quantity,
-                  kLogTableSize - 1);
-    ShowStatus(MainDialogWindow, "%s", quantityNotice);
-    quantity = kLogTableSize - 1;
-  }
-  logQuantity = quantity;
-  return logQuantity;
-}
-
-const char* LogQuantityNotice() { return quantityNotice; }
-
-void SetLogWindow(int log_num, HWND window) {
-  if (Usable(log_num)) logWindows[log_num].store(window);
-}
-
-HWND GetLogWindow(int log_num) { return Usable(log_num) ? logWindows[log_num].load() : NULLHANDLE; }
-
 void OpenLogWindow(int log_num) {
   if (!Usable(log_num)) return;
   if (HWND open = GetLogWindow(log_num)) {
@@ -173,7 +146,7 @@ MRESULT LogDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 const char* ConnectText() {
   if (connectText[0] != '\0') return connectText;
   char value[sizeof connectText];
-  CfgSection("log", "orvex.cfg").GetString("connect", value, sizeof value, "");
+  std::snprintf(value, sizeof value, "%s", settings::LogConnect().c_str());
   // The value is written in double quotes: drop the first character, end at the next quote.
   const char* inner = value[0] != '\0' ? value + 1 : value;
   std::snprintf(connectText, sizeof connectText, "%.*s", static_cast<int>(std::strcspn(inner, "\"")), inner);
@@ -181,8 +154,7 @@ const char* ConnectText() {
 }
 
 void ForgetLogSettings() {
-  logQuantity = 0;
-  quantityNotice[0] = '\0';
+  ForgetLogQuantity();
   connectText[0] = '\0';
   ForgetLogLineSettings();
 }

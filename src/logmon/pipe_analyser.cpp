@@ -1,5 +1,5 @@
 // The pipe analyser: the hook on the log lists, the test of each line, and the reactions.
-#include "logmon/pm_log4.h"
+#include "logmon/pipe_analyser.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "config/cfg_section.h"
-#include "logmon/pm_log1.h"
+#include "core/settings.h"
+#include "logmon/log_controls.h"
 #include "pm/start_app.h"
-#include "shell/message_table.h"
-#include "shell/window_helpers.h"
+#include "base/message_table.h"
+#include "base/window_helpers.h"
 #include "text/case_fold.h"
 #include "text/pattern_set.h"
 #include "text/tokens.h"
@@ -42,13 +42,11 @@ std::atomic<int> runningMelodies{0};
 std::atomic<int> runningPrograms{0};
 
 void LoadAnalyserRules() {
-  CfgSection("pipe analyser", "orvex.cfg").GetString(nullptr, analyserRules, sizeof analyserRules, "");
+  settings::AnalyserSection().GetString(nullptr, analyserRules, sizeof analyserRules, "");
   foldedRules.clear();
   for (const char* key = analyserRules; *key != '\0'; key += std::strlen(key) + 1) foldedRules.push_back(text::FoldCase(key));
   rulePatterns = text::PatternSet(foldedRules);
 }
-
-HWND LogList(int log_num) { return WinWindowFromID(GetLogWindow(log_num), kLogListId); }
 
 // The line being inserted, for AnalyseLine to report into the window it goes to.
 HWND insertingInto = NULLHANDLE;
@@ -95,7 +93,7 @@ void PlayMelodyFor(HWND window, const char* argument) {
   std::string name;
   if (!ParenthesisedText(argument, &name)) return;
   char notes[kValueSize];
-  CfgSection("melodies", "orvex.cfg").GetString(name.c_str(), notes, sizeof notes, "");
+  settings::MelodiesSection().GetString(name.c_str(), notes, sizeof notes, "");
   const char* next = notes;
   long frequency = 0;
   long duration = 0;
@@ -156,7 +154,7 @@ void RunReaction(HWND window, ReactionKind kind, const char* value) {
 // has reached its limit or when no thread could be made (both said in the window's status line).
 bool StartReaction(const char* key, HWND window) {
   char value[kValueSize];
-  CfgSection("pipe analyser", "orvex.cfg").GetString(key, value, sizeof value, "");
+  settings::AnalyserSection().GetString(key, value, sizeof value, "");
   ReactionKind kind = KindOf(value);
   if (kind == ReactionKind::kNone) return false;
   std::atomic<int>& running = kind == ReactionKind::kMelody ? runningMelodies : runningPrograms;
@@ -187,14 +185,14 @@ bool StartReaction(const char* key, HWND window) {
 
 }  // namespace
 
-void InstallAnalyser(int log_num) {
+void InstallAnalyser(HWND window) {
   if (analyserRules[0] == '\0') LoadAnalyserRules();
-  PFNWP previous = WinSubclassWindow(LogList(log_num), AnalyserProc);
+  PFNWP previous = WinSubclassWindow(WinWindowFromID(window, kLogListId), AnalyserProc);
   if (previous != nullptr && previous != AnalyserProc) savedListProc = previous;
 }
 
-void RemoveAnalyser(int log_num) {
-  HWND list = LogList(log_num);
+void RemoveAnalyser(HWND window) {
+  HWND list = WinWindowFromID(window, kLogListId);
   if (savedListProc != nullptr) WinSubclassWindow(list, savedListProc);
 }
 
@@ -217,7 +215,7 @@ int AnalyseLine(const char* text) {
 
 void AnalyserAction(const char* key) {
   char value[kValueSize];
-  CfgSection("pipe analyser", "orvex.cfg").GetString(key, value, sizeof value, "");
+  settings::AnalyserSection().GetString(key, value, sizeof value, "");
   RunReaction(NULLHANDLE, KindOf(value), value);
 }
 

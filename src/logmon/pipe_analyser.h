@@ -16,9 +16,9 @@ inline constexpr long kMaxToneHz = 20000;
 inline constexpr long kMaxNoteMs = 10000;
 inline constexpr long kMaxMelodyMs = 60000;
 
-// Window thread.
-void InstallAnalyser(int log_num);
-void RemoveAnalyser(int log_num);
+// Window thread. The analyser works on the list of the log window it is handed.
+void InstallAnalyser(HWND window);
+void RemoveAnalyser(HWND window);
 MRESULT AnalyserProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // 1 when it started a reaction.
 int AnalyseLine(const char* text);

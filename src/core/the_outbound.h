@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+#include "core/settings.h"
 #include "outbound/outbound.h"
 
 class PmOut : public Out {
@@ -29,8 +30,5 @@ class PmOut : public Out {
   int addressInvalid_ = 1;
   std::string addressMessage_;
 };
-
-// The built-in own address, used when orvex.cfg has none.
-inline constexpr const char* kDefaultOwnAddress = "2:5020/9999@fidonet";
 
 extern PmOut theOutbound;

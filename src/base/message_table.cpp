@@ -1,4 +1,4 @@
-#include "shell/message_table.h"
+#include "base/message_table.h"
 
 MRESULT TableDispatch(const MessageTable* table, PFNWP defaultProc, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   for (const MessageTable* entry = table; entry->msg != 0; ++entry)

@@ -1,7 +1,7 @@
 // NPipe: the client end of one named pipe, over the layer's pipe client.
 #include <cstdio>
 
-#include "logmon/pm_log3.h"
+#include "logmon/pipe_reader.h"
 
 NPipe::~NPipe() { Close(); }
 

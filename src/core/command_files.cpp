@@ -1,24 +1,15 @@
-// The names of a send that stand for several files: "@" (the file dialog) and wildcards.
+// The names of a send that stand for several files: wildcards.
 #include <fnmatch.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <vector>
 
-#include "commands/command.h"
+#include "core/command.h"
 #include "outbound/outbound.h"
-#include "pm/file_dialog.h"
-#include "pm/pm.h"
-#include "shell/main_dialog.h"
 
 namespace {
-
-struct FileListFree {
-  void operator()(char** list) const { WinFreeFileDlgList(list); }
-};
-using FileList = std::unique_ptr<char*, FileListFree>;
 
 std::size_t LastPartStart(std::string_view path) {
   std::size_t slash = path.rfind('/');
@@ -59,19 +50,6 @@ std::string ReplaceFileName(std::string_view path, std::string_view name) {
   std::string result(path.substr(0, LastPartStart(path)));
   result += name.substr(LastPartStart(name));
   return result;
-}
-
-int AddChosenFiles(OutNode& node, int type, int flavour) {
-  FILEDLG fileDlg{};
-  fileDlg.cbSize = sizeof fileDlg;
-  fileDlg.fl = FDS_CENTER | FDS_OPEN_DIALOG | FDS_MULTIPLESEL;
-  fileDlg.pszTitle = "ORVEX: Choose files";
-  std::strcpy(fileDlg.szFullFile, "*.*");
-  if (!WinFileDlg(HWND_DESKTOP, MainDialogWindow, &fileDlg) || fileDlg.lReturn != static_cast<LONG>(DID_OK)) return 0;
-  FileList chosen(fileDlg.papszFQFilename);
-  for (ULONG i = 0; chosen && i < fileDlg.ulFQFCount; ++i)
-    if (chosen.get()[i] != nullptr) node.AddFile(OutboundFile(chosen.get()[i], type, flavour, kAfterLeave, 0, 0));
-  return 1;
 }
 
 int AddMatchingFiles(const char* pattern, OutNode& node, int type, int flavour) {

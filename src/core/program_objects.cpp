@@ -1,0 +1,28 @@
+// The objects that live for the whole run. The outbound is built during static initialisation
+// and sets the own address; the nodelist, which reads that address's domain, is built at its
+// first use, so a run that never looks a node up (orvexctl outbound) never reads it.
+#include <string>
+
+#include "core/settings.h"
+#include "core/the_node_list.h"
+#include "core/the_outbound.h"
+
+PmOut theOutbound;
+
+namespace {
+
+// The nodelist serves zones 1 to 6 in the own address's domain.
+bool BuildNodeList(fido::CNodeList& list) {
+  std::string path = settings::NodelistPath();
+  for (int zone = 1; zone <= 6; ++zone) list.AddZone(path.c_str(), zone, fido::ownAddress.domain);
+  return true;
+}
+
+}  // namespace
+
+fido::CNodeList& TheNodeList() {
+  static fido::CNodeList list;
+  static const bool built = BuildNodeList(list);
+  static_cast<void>(built);
+  return list;
+}

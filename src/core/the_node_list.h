@@ -1,0 +1,8 @@
+// The program's one nodelist: key "path" of section "nodelist" in orvex.cfg (zones 1 to 6, in
+// the own address's domain), read at the first call and kept until exit. Any thread may make
+// the first call; the lookups themselves only read.
+#pragma once
+
+#include "nodelist/nodelist.h"
+
+fido::CNodeList& TheNodeList();

@@ -1,0 +1,80 @@
+#include "core/the_outbound.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "address/address.h"
+#include "core/settings.h"
+
+namespace {
+
+char outboundPath[260];
+char rescanFlagPath[260];
+
+// Paths written with backslashes (the old default among them) become Linux paths.
+void ToLinuxPath(char* path) {
+  for (char* p = path; *p; ++p)
+    if (*p == '\\') *p = '/';
+}
+
+// Makes text the system's own address in the address library (zone, net, node, domain and the
+// defaults of short addresses); "" when taken, else why it was refused.
+std::string TakeOwnAddress(const char* text) {
+  fido::Address address(text);
+  if (!address.IsValid()) {
+    return std::string("Field 'address=") + text + "' in " + kConfigFile + " can't be recognized as valid one";
+  }
+  fido::ownAddress.zone = address.Zone();
+  fido::ownAddress.net = address.Net();
+  fido::ownAddress.node = address.Node();
+  std::memset(fido::ownAddress.domain, 0, sizeof fido::ownAddress.domain);
+  std::strncpy(fido::ownAddress.domain, address.Domain(), 9);
+  fido::AddressSetDefaults(address, address.Zone(), address.Domain());
+  return {};
+}
+
+}  // namespace
+
+const char* PmOut::ReadOutboundPath() {
+  std::snprintf(outboundPath, sizeof outboundPath, "%s", settings::OutboundPath().c_str());
+  return outboundPath;
+}
+
+PmOut::PmOut() : Out(ReadOutboundPath()) {
+  // The main dialog does not exist yet; it shows a refusal after its first rescan.
+  addressMessage_ = TakeOwnAddress(settings::OwnAddress().c_str());
+  addressInvalid_ = addressMessage_.empty() ? 0 : 1;
+}
+
+bool PmOut::RescanProblem(char* text, std::size_t size) const {
+  if (Path().empty()) {
+    std::snprintf(text, size, "No outbound path in %s", kConfigFile);
+    return true;
+  }
+  if (RescanError() != 0) {
+    std::snprintf(text, size, "Can't read outbound %s: %s", Path().c_str(), std::strerror(RescanError()));
+    return true;
+  }
+  // Items binkd will not send, or a flow file that cannot be read, must not pass unseen.
+  std::string warning = Warning();
+  if (warning.empty()) return false;
+  std::snprintf(text, size, "%s", warning.c_str());
+  return true;
+}
+
+std::string PmOut::WriteFailure() const {
+  if (WriteBusy() || WriteError().empty()) return "Can't update node. Node is busy?";
+  return "Can't update node: " + WriteError();
+}
+
+void PmOut::RescanFlagFile() {
+  if (rescanFlagPath[0] == '\0') {
+    std::snprintf(rescanFlagPath, sizeof rescanFlagPath, "%s", settings::RescanFlagPath().c_str());
+    ToLinuxPath(rescanFlagPath);
+  }
+  int fd = ::open(rescanFlagPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd >= 0) ::close(fd);
+}

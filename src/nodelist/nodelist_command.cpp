@@ -1,9 +1,0 @@
-#include "nodelist/nodelist_command.h"
-
-#include "nodelist/nodelist_print.h"
-#include "nodelist/the_node_list.h"
-
-int NodelistCommand(const char* address, std::ostream& out, std::ostream& err) {
-  if (!theNodeList.Warning().empty()) err << "warning: " << theNodeList.Warning() << '\n';
-  return fido::RunNodelistCommand(theNodeList, address, out, err);
-}
