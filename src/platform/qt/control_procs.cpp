@@ -115,7 +115,12 @@ MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case EM_SETTEXTLIMIT: SetByteLimit(edit, SHORT1FROMMP(mp1)); return TRUE;
     case WM_SETWINDOWPARAMS:
     case WM_QUERYWINDOWPARAMS:
-      return WindowParams(hwnd, msg, mp1, [&](const std::string& t) { edit->setText(FromUtf8(WithinLimit(edit, t))); },
+      // A long text shows its start, as the old entry fields did; typing moves on from there.
+      return WindowParams(hwnd, msg, mp1,
+                          [&](const std::string& t) {
+                            edit->setText(FromUtf8(WithinLimit(edit, t)));
+                            edit->setCursorPosition(0);
+                          },
                           [&] { return ToUtf8(edit->text()); });
     default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
   }

@@ -1,5 +1,6 @@
 // Dialogs: loading from templates in dialog units, the nested modal loop and the default
 // dialog procedure.
+#include <QApplication>
 #include <QEventLoop>
 #include <QFontMetrics>
 
@@ -15,8 +16,6 @@ std::unordered_map<ULONG, const DlgTemplate*>& Templates() {
   return templates;
 }
 
-const char* kDefaultDialogFont = "8.Helv";
-
 // A sizable dialog keeps the smallest size its procedure allows (WM_ADJUSTWINDOWPOS) also when
 // the user drags its border: the procedure is asked once about a tiny size.
 void KeepMinimumSize(Window* w) {
@@ -28,6 +27,13 @@ void KeepMinimumSize(Window* w) {
 }
 
 }  // namespace
+
+void SystemFontCell(int* cx, int* cy) {
+  QFontMetrics metrics(QApplication::font());
+  *cx = std::max(1, metrics.averageCharWidth());
+  *cy = std::max(1, metrics.height());
+}
+
 }  // namespace pm
 
 using namespace pm;
@@ -41,11 +47,11 @@ HWND WinLoadDlg(HWND, HWND owner, PFNWP proc, HMODULE, ULONG id, void* createPar
   if (it == Templates().end() || proc == nullptr) return NULLHANDLE;
   const DlgTemplate& t = *it->second;
 
-  // Dialog units come from the dialog's font.
-  QFont font = FontFromPresParam(t.font ? t.font : kDefaultDialogFont, QFont());
-  QFontMetrics metrics(font);
-  int cxChar = std::max(1, metrics.averageCharWidth());
-  int cyChar = std::max(1, metrics.height());
+  // Dialog units are quarters and eighths of the system font's character cell, whatever font
+  // the dialog then draws its texts in; the desktop's default UI font stands in for the system
+  // font, so every dialog grows with it.
+  int cxChar = 0, cyChar = 0;
+  SystemFontCell(&cxChar, &cyChar);
   auto px = [&](int du) { return du * cxChar / 4; };
   auto py = [&](int du) { return du * cyChar / 8; };
 

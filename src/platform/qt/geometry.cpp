@@ -31,7 +31,17 @@ void ApplyChildGeometry(Window* w) {
     int entryHeight = (frame && frame->cyChar) ? frame->cyChar * 12 / 8 : w->widget->sizeHint().height();
     height = std::min<int>(p.cy, std::min(entryHeight, w->widget->sizeHint().height()));
   }
-  w->widget->setGeometry(p.x, parentHeight - (p.y + p.cy), p.cx, height);
+  int top = parentHeight - (p.y + p.cy);
+  // An entry field is at least as tall as its font's line with its frame; it grows about the
+  // middle of its rectangle, as the old platform drew a margin around the text.
+  if (w->className == WC_ENTRYFIELD) {
+    int needed = w->widget->fontMetrics().height() + ((w->style & ES_MARGIN) ? 6 : 2);
+    if (needed > height) {
+      top -= (needed - height) / 2;
+      height = needed;
+    }
+  }
+  w->widget->setGeometry(p.x, top, p.cx, height);
 }
 
 void ReadFrameRect(Window* w) {

@@ -1,7 +1,8 @@
 // The system menu of frames with FCF_SYSMENU: a menu window (FID_SYSMENU) whose one item,
 // SC_SYSMENU, holds the pull-down with the standard items. The title bar belongs to the window
-// manager, so a small button at the top left of the frame shows the menu, and so do Alt+Space
-// and Alt+minus. A chosen item posts WM_SYSCOMMAND (MIS_SYSCOMMAND items) or WM_COMMAND to the
+// manager, so a small button at the top left of the frame shows the menu, and so do Shift+Esc
+// (the old platform's own key, which openbox, GNOME and KDE leave to the window), Alt+minus,
+// and Alt+Space where no window manager takes it first. A chosen item posts WM_SYSCOMMAND (MIS_SYSCOMMAND items) or WM_COMMAND to the
 // frame, as the old menus did.
 #include "sysmenu.h"
 
@@ -11,6 +12,8 @@
 #include <QPointer>
 #include <QStyle>
 #include <QToolButton>
+
+#include <vector>
 
 #include "menu_window.h"
 
@@ -81,7 +84,7 @@ class MenuButton : public QToolButton {
     setAutoRaise(true);
     setFixedSize(kButtonSize, kButtonSize);
     setIconSize(QSize(kButtonSize - 2, kButtonSize - 2));
-    setToolTip(QStringLiteral("System menu (Alt+Space)"));
+    setToolTip(QStringLiteral("System menu (Shift+Esc or Alt+minus)"));
     ShowIcon();
     connect(this, &QToolButton::clicked, [hwnd] { OpenSystemMenu(hwnd, false); });
     frame->installEventFilter(this);
@@ -93,12 +96,44 @@ class MenuButton : public QToolButton {
     if (watched != parentWidget()) return false;
     switch (e->type()) {
       case QEvent::ChildAdded:
-      case QEvent::ChildPolished:
-      case QEvent::Show: raise(); break;
+      case QEvent::ChildPolished: raise(); break;
+      case QEvent::Show:
+      case QEvent::Resize:
+      case QEvent::LayoutRequest:
+        raise();
+        // After the frame has laid out its controls for the new size.
+        QMetaObject::invokeMethod(this, &MenuButton::Place, Qt::QueuedConnection);
+        break;
       case QEvent::WindowIconChange: ShowIcon(); break;
       default: break;
     }
     return false;
+  }
+
+ public:
+  // The button takes the first spot along the frame's top edge, then down its left edge, where
+  // it covers no control; the top left corner when there is none.
+  void Place() {
+    QWidget* frame = parentWidget();
+    std::vector<QRect> taken;
+    for (QObject* child : frame->children()) {
+      auto* widget = qobject_cast<QWidget*>(child);
+      if (widget == nullptr || widget == this || widget->isHidden() || widget->isWindow()) continue;
+      taken.push_back(widget->geometry());
+    }
+    auto free = [&](QPoint at) {
+      QRect r(at, size());
+      for (const QRect& t : taken)
+        if (t.intersects(r)) return false;
+      return true;
+    };
+    QPoint spot(0, 0);
+    bool found = false;
+    for (int x = 0; !found && x + width() <= frame->width(); x += 2)
+      if (free(QPoint(x, 0))) spot = QPoint(x, 0), found = true;
+    for (int y = 0; !found && y + height() <= frame->height(); y += 2)
+      if (free(QPoint(0, y))) spot = QPoint(0, y), found = true;
+    if (pos() != spot) move(spot);
   }
 
  private:
@@ -108,8 +143,14 @@ class MenuButton : public QToolButton {
   }
 };
 
-// Alt+Space and Alt+minus open the menu of the frame that has the keyboard. The first delivery
-// of the key is taken (for real input that is the window, before its focus widget).
+// Shift+Esc, Alt+minus and Alt+Space open the menu of the frame that has the keyboard. The first
+// delivery of the key is taken (for real input that is the window, before its focus widget).
+bool IsMenuKey(const QKeyEvent* key) {
+  Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+  if (mods == Qt::ShiftModifier && key->key() == Qt::Key_Escape) return true;
+  return (mods & Qt::AltModifier) && (key->key() == Qt::Key_Space || key->key() == Qt::Key_Minus);
+}
+
 class MenuKeys : public QObject {
  public:
   using QObject::QObject;
@@ -118,7 +159,7 @@ class MenuKeys : public QObject {
   bool eventFilter(QObject* watched, QEvent* e) override {
     if (e->type() != QEvent::KeyPress || !(watched->isWidgetType() || watched->isWindowType())) return false;
     auto* key = static_cast<QKeyEvent*>(e);
-    if (!(key->modifiers() & Qt::AltModifier) || (key->key() != Qt::Key_Space && key->key() != Qt::Key_Minus)) return false;
+    if (!IsMenuKey(key)) return false;
     QWidget* target = watched->isWidgetType() ? static_cast<QWidget*>(watched) : QApplication::focusWidget();
     if (target == nullptr) target = QApplication::activeWindow();
     if (target == nullptr || target->window()->windowType() == Qt::Popup) return false;
