@@ -204,8 +204,8 @@ TEST_F(LayoutProgram, NoTextIsClippedAndNoControlCoversAnothersText) {
 TEST_F(LayoutProgram, ShiftEscapeThroughTheXServerOpensTheSystemMenu) {
   HWND frame = Load(4);
   ASSERT_NE(frame, NULLHANDLE);
-  ASSERT_EQ(std::system("xdotool search --sync --name '^ORVEX: Nodelist browser$' windowactivate --sync"), 0);
-  PmPumpUntil([] { return false; }, 200);
+  WinSetFocus(HWND_DESKTOP, frame);
+  ASSERT_TRUE(PmPumpUntil([&] { return WinQueryActiveWindow(HWND_DESKTOP) == frame; }, 10000));
   ASSERT_EQ(std::system("xdotool key --clearmodifiers shift+Escape"), 0);
   ASSERT_TRUE(PmPumpUntil([] { return !PmOpenMenuItems().empty(); }, 10000)) << "no menu opened";
   std::vector<std::string> items = PmOpenMenuItems();

@@ -23,13 +23,23 @@ void KeepMinimumSize(Window* w) {
   SWP probe{SWP_SIZE, 1, 1, w->pos.y, w->pos.x, NULLHANDLE, hwnd};
   Dispatch(hwnd, WM_ADJUSTWINDOWPOS, MPFROMP(&probe), 0);
   if ((w = Find(hwnd)) == nullptr || w->widget == nullptr) return;
-  if (probe.cx > 1 || probe.cy > 1) w->widget->setMinimumSize(std::max<int>(probe.cx, 0), std::max<int>(probe.cy, 0));
+  if (probe.cx <= 1 && probe.cy <= 1) return;
+  w->widget->setMinimumSize(std::max<int>(probe.cx, 0), std::max<int>(probe.cy, 0));
+  // A minimum that grew the frame may have pushed its bottom off the screen.
+  ReadFrameRect(w);
+  ApplyChildGeometry(w);
 }
+
+constexpr double kLeastSystemFontPoints = 10;
 
 }  // namespace
 
 void SystemFontCell(int* cx, int* cy) {
-  QFontMetrics metrics(QApplication::font());
+  // Without a desktop that names one, Qt falls back to a 9-point font; the old platform's system
+  // font had 10 points, as has the default of GTK desktops, so that is the least taken.
+  QFont font = QApplication::font();
+  if (font.pointSizeF() > 0 && font.pointSizeF() < kLeastSystemFontPoints) font.setPointSizeF(kLeastSystemFontPoints);
+  QFontMetrics metrics(font);
   *cx = std::max(1, metrics.averageCharWidth());
   *cy = std::max(1, metrics.height());
 }
@@ -54,6 +64,9 @@ HWND WinLoadDlg(HWND, HWND owner, PFNWP proc, HMODULE, ULONG id, void* createPar
   SystemFontCell(&cxChar, &cyChar);
   auto px = [&](int du) { return du * cxChar / 4; };
   auto py = [&](int du) { return du * cyChar / 8; };
+  // Sizes from both edges, so that controls a template lines up stay lined up after rounding.
+  auto pcx = [&](int x, int cx) { return px(x + cx) - px(x); };
+  auto pcy = [&](int y, int cy) { return py(y + cy) - py(y); };
 
   HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, t.title, t.style & ~WS_VISIBLE, px(t.x), py(t.y), px(t.cx),
                                py(t.cy), owner, HWND_TOP, t.frameId, nullptr, nullptr);
@@ -70,7 +83,8 @@ HWND WinLoadDlg(HWND, HWND owner, PFNWP proc, HMODULE, ULONG id, void* createPar
   for (std::size_t i = 0; i < t.itemCount; ++i) {
     const DlgItemTemplate& item = t.items[i];
     HWND control = WinCreateWindow(frame, item.windowClass, item.text, item.style, px(item.x), py(item.y),
-                                   px(item.cx), py(item.cy), frame, HWND_TOP, item.id, nullptr, nullptr);
+                                   pcx(item.x, item.cx), pcy(item.y, item.cy), frame, HWND_TOP, item.id, nullptr,
+                                   nullptr);
     if (control == NULLHANDLE) continue;
     if (item.font) WinSetPresParam(control, PP_FONTNAMESIZE, static_cast<ULONG>(std::strlen(item.font) + 1), item.font);
     if (item.foregroundRgb >= 0) {

@@ -1,7 +1,10 @@
 // Positions and sizes in the old platform's coordinates (bottom-up, relative to the parent),
 // visibility, enabling, focus, relations and window words.
 #include <QApplication>
+#include <QAbstractButton>
+#include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QScreen>
 
 #include "widgets.h"
@@ -13,11 +16,81 @@ int DesktopHeight() {
   return screen ? screen->geometry().height() : 768;
 }
 
+// A frame whose title bar or status line would be off every screen (a position stored for a
+// screen that is gone, a minimum size that grew it past an edge) moves onto the nearest one,
+// whole where it fits; a frame that is already visible enough stays where it was put.
+QRect OnScreen(QRect r, const QWidget* widget) {
+  QScreen* screen = QGuiApplication::screenAt(r.center());
+  if (screen == nullptr) screen = QGuiApplication::screenAt(r.topLeft());
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return r;
+  QRect area = screen->availableGeometry();
+  // The window manager's title bar stands above the client area.
+  int title = std::max(0, widget->geometry().top() - widget->frameGeometry().top());
+  constexpr int kEnoughToGrab = 48;
+  if (r.top() - title < area.top() || r.bottom() > area.bottom())
+    r.moveTop(std::max(area.top() + title, std::min(r.top(), area.bottom() + 1 - r.height())));
+  if (r.right() < area.left() + kEnoughToGrab || r.left() > area.right() - kEnoughToGrab)
+    r.moveLeft(std::max(area.left(), std::min(r.left(), area.right() + 1 - r.width())));
+  return r;
+}
+
+// Texts are drawn in the template's fonts, which can need a little more than the rectangle a
+// template gives in units of the system font. A control then grows just enough, away from the
+// side its text is aligned to (about its middle otherwise), so that its whole text shows:
+// an entry field's line with its frame, as the old platform drew a margin around the text;
+// a label's text; a button's text with the style's margins.
+QRect FitText(Window* w, QRect r) {
+  QWidget* widget = w->widget;
+  QFontMetrics metrics = widget->fontMetrics();
+  QSize need(0, 0);
+  bool label = false;
+  if (w->className == WC_ENTRYFIELD) {
+    // The style's frame and the pixel QLineEdit keeps above and below its text.
+    int frame = (w->style & ES_MARGIN) ? widget->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, widget) : 0;
+    need.setHeight(metrics.height() + 2 * frame + 2);
+  } else if (w->className == WC_STATIC && (w->style & 0x7F) == SS_TEXT) {
+    auto* text = qobject_cast<QLabel*>(widget);
+    if (text == nullptr || text->text().isEmpty()) return r;
+    label = true;
+    need = QSize(metrics.horizontalAdvance(text->text()) + 2 * text->margin() + 2 * text->frameWidth(), metrics.height());
+  } else if (w->className == WC_BUTTON) {
+    auto* button = qobject_cast<QAbstractButton*>(widget);
+    if (button == nullptr || button->text().isEmpty()) return r;
+    need = widget->sizeHint();
+    // A push button's hint carries the style's preferred minimum width: only the text counts.
+    if (qobject_cast<QPushButton*>(widget)) {
+      QString shown = button->text();
+      shown.remove(QLatin1Char('&'));
+      need.setWidth(std::min(need.width(), metrics.horizontalAdvance(shown) + 2 * widget->style()->pixelMetric(QStyle::PM_ButtonMargin) + 4));
+      need.setHeight(std::min(need.height(), metrics.height() + 8));
+    } else {
+      // A radio button or check box needs its line, not the style's spacing around it.
+      need.setHeight(std::min(need.height(), metrics.height() + 2));
+    }
+  } else {
+    return r;
+  }
+  if (need.width() > r.width()) {
+    int extra = need.width() - r.width();
+    if (label && (w->style & DT_RIGHT)) r.setLeft(r.left() - extra);
+    else if (label && !(w->style & DT_CENTER)) r.setRight(r.right() + extra);
+    else r.adjust(-extra / 2, 0, extra - extra / 2, 0);
+  }
+  if (need.height() > r.height()) {
+    int extra = need.height() - r.height();
+    if (label && (w->style & DT_BOTTOM)) r.setTop(r.top() - extra);
+    else if (label && !(w->style & DT_VCENTER)) r.setBottom(r.bottom() + extra);
+    else r.adjust(0, -(extra / 2), 0, extra - extra / 2);
+  }
+  return r;
+}
+
 void ApplyChildGeometry(Window* w) {
   if (w->widget == nullptr) return;
   const auto& p = w->pos;
   if (w->parent == HWND_DESKTOP) {
-    QRect r(p.x, DesktopHeight() - (p.y + p.cy), p.cx, p.cy);
+    QRect r = OnScreen(QRect(p.x, DesktopHeight() - (p.y + p.cy), p.cx, p.cy), w->widget);
     if (w->widget->minimumSize() == w->widget->maximumSize()) w->widget->setFixedSize(r.size());
     w->widget->setGeometry(r);
     return;
@@ -31,17 +104,9 @@ void ApplyChildGeometry(Window* w) {
     int entryHeight = (frame && frame->cyChar) ? frame->cyChar * 12 / 8 : w->widget->sizeHint().height();
     height = std::min<int>(p.cy, std::min(entryHeight, w->widget->sizeHint().height()));
   }
-  int top = parentHeight - (p.y + p.cy);
-  // An entry field is at least as tall as its font's line with its frame; it grows about the
-  // middle of its rectangle, as the old platform drew a margin around the text.
-  if (w->className == WC_ENTRYFIELD) {
-    int needed = w->widget->fontMetrics().height() + ((w->style & ES_MARGIN) ? 6 : 2);
-    if (needed > height) {
-      top -= (needed - height) / 2;
-      height = needed;
-    }
-  }
-  w->widget->setGeometry(p.x, top, p.cx, height);
+  QRect r(p.x, parentHeight - (p.y + p.cy), p.cx, height);
+  if (w->className != WC_COMBOBOX) r = FitText(w, r);
+  w->widget->setGeometry(r);
 }
 
 void ReadFrameRect(Window* w) {

@@ -1,4 +1,5 @@
 // Probes of where controls draw their texts (pm/layout_testing.h).
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -103,6 +104,11 @@ std::vector<PmControlLayout> PmFrameLayout(HWND frame) {
     if (auto* combo = qobject_cast<QComboBox*>(widget); combo && combo->lineEdit()) textWidget = combo->lineEdit();
     QString text;
     QRect area = TextArea(textWidget, &text);
+    // A button draws its one line in the middle of its contents.
+    if (qobject_cast<QAbstractButton*>(textWidget) && area.height() > textWidget->fontMetrics().height()) {
+      int line = textWidget->fontMetrics().height();
+      area = QRect(area.x(), area.y() + (area.height() - line) / 2, area.width(), line);
+    }
     item.textArea = BoxOf(InFrame(textWidget, area, f->widget));
     item.text = Plain(text);
     QFontMetrics metrics(textWidget->font());
