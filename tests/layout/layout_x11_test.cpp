@@ -188,6 +188,12 @@ TEST_F(LayoutProgram, NoTextIsClippedAndNoControlCoversAnothersText) {
         EXPECT_LE(c.textHeight, c.textArea.height) << "text cut at the top or bottom";
       }
       if (IsEntry(c)) EXPECT_LE(c.textHeight, c.textArea.height) << "entry field lower than its font";
+      // The system menu's button lies on no control (a list's first row included).
+      if (c.className == "sysmenu") {
+        for (const PmControlLayout& other : controls)
+          if (&other != &c && !RunsPastEdges(other) && !IsGroupBox(other))
+            EXPECT_FALSE(Overlap(other.box, c.box)) << "the system menu's button lies on " << Describe(other);
+      }
       // Nobody else's rectangle reaches into this control's text.
       if (c.textWidth == 0 && !IsEntry(c)) continue;
       PmBox text = c.textArea;

@@ -32,6 +32,7 @@ constexpr StandardItem kStandardItems[] = {
 };
 
 constexpr int kButtonSize = 16;
+constexpr int kSmallestButton = 8;
 constexpr const char* kButtonName = "pm.sysmenu";
 constexpr uint kSysCommandBit = 0x10000;  // in an action's data, beside the item id
 
@@ -112,7 +113,8 @@ class MenuButton : public QToolButton {
 
  public:
   // The button takes the first spot along the frame's top edge, then down its left edge, where
-  // it covers no control; the top left corner when there is none.
+  // it covers no control; where there is none at its full size, it shrinks (a log window's list
+  // reaches almost to the corner) down to a size that can still be clicked.
   void Place() {
     QWidget* frame = parentWidget();
     std::vector<QRect> taken;
@@ -121,22 +123,28 @@ class MenuButton : public QToolButton {
       if (widget == nullptr || widget == this || widget->isHidden() || widget->isWindow()) continue;
       taken.push_back(widget->geometry());
     }
-    auto free = [&](QPoint at) {
-      QRect r(at, size());
+    auto free = [&](const QRect& r) {
       for (const QRect& t : taken)
         if (t.intersects(r)) return false;
       return true;
     };
-    QPoint spot(0, 0);
-    bool found = false;
-    for (int x = 0; !found && x + width() <= frame->width(); x += 2)
-      if (free(QPoint(x, 0))) spot = QPoint(x, 0), found = true;
-    for (int y = 0; !found && y + height() <= frame->height(); y += 2)
-      if (free(QPoint(0, y))) spot = QPoint(0, y), found = true;
-    if (pos() != spot) move(spot);
+    for (int side = kButtonSize; side >= kSmallestButton; --side) {
+      for (int x = 0; x + side <= frame->width(); x += 2)
+        if (free(QRect(x, 0, side, side))) return PlaceAt(QRect(x, 0, side, side));
+      for (int y = 0; y + side <= frame->height(); y += 2)
+        if (free(QRect(0, y, side, side))) return PlaceAt(QRect(0, y, side, side));
+    }
+    PlaceAt(QRect(0, 0, kSmallestButton, kSmallestButton));
   }
 
  private:
+  void PlaceAt(const QRect& r) {
+    if (geometry() == r) return;
+    setFixedSize(r.size());
+    setIconSize(QSize(std::max(4, r.width() - 2), std::max(4, r.height() - 2)));
+    move(r.topLeft());
+  }
+
   void ShowIcon() {
     QIcon icon = parentWidget()->windowIcon();
     setIcon(icon.isNull() ? style()->standardIcon(QStyle::SP_TitleBarMenuButton) : icon);
