@@ -48,15 +48,17 @@ main=$(window 'ORVEX: Main')
 sleep 3  # the outbound scan fills the list
 shoot "$main" main.png
 
-# The node viewer of the list's first node.
-xdotool windowactivate --sync "$main" key --clearmodifiers Home v
+# The node viewer of the list's second node (the uplink), its line clicked first.
+xdotool windowactivate --sync "$main" mousemove --window "$main" 60 40 click 1
+xdotool key --clearmodifiers v
 shoot "$(window 'ORVEX: Outbound node viewer')" node-viewer.png
 xdotool key --clearmodifiers Escape
 
 # The nodelist browser with the uplink found.
-xdotool windowactivate --sync "$main" key --clearmodifiers alt+n
+xdotool windowactivate --sync "$main" mousemove --window "$main" 190 152 click 1
 browser=$(window 'ORVEX: Nodelist browser')
-xdotool windowactivate --sync "$browser" type --delay 20 '2:5020/2'
+xdotool windowactivate --sync "$browser" key --clearmodifiers ctrl+a
+xdotool type --delay 20 '2:5020/2'
 xdotool key --clearmodifiers Return
 shoot "$browser" nodelist-browser.png
 xdotool key --clearmodifiers Escape

@@ -207,6 +207,25 @@ TEST_F(LayoutProgram, NoTextIsClippedAndNoControlCoversAnothersText) {
   }
 }
 
+// A long text the program puts into an entry field shows its start; typing still goes on at
+// its end.
+TEST_F(LayoutProgram, ALongTextShowsItsStart) {
+  HWND frame = Load(4);
+  ASSERT_NE(frame, NULLHANDLE);
+  const std::string system = "Станция узла ФидоНет в Твери, работает круглосуточно, принимает почту";
+  for (USHORT id : {401, 402, 405}) {
+    SCOPED_TRACE("field " + std::to_string(id));
+    WinSetDlgItemText(frame, id, system.c_str());
+    PmProcessEvents();
+    EXPECT_EQ(PmEntryCharAtLeft(WinWindowFromID(frame, id)), 0);
+  }
+  PmTypeText(WinWindowFromID(frame, 402), "!");
+  char text[256] = {};
+  WinQueryDlgItemText(frame, 402, sizeof text, text);
+  EXPECT_EQ(std::string(text), system + "!");
+  WinDestroyWindow(frame);
+}
+
 TEST_F(LayoutProgram, ShiftEscapeThroughTheXServerOpensTheSystemMenu) {
   HWND frame = Load(4);
   ASSERT_NE(frame, NULLHANDLE);

@@ -26,8 +26,7 @@ void KeepMinimumSize(Window* w) {
   if (probe.cx <= 1 && probe.cy <= 1) return;
   w->widget->setMinimumSize(std::max<int>(probe.cx, 0), std::max<int>(probe.cy, 0));
   // A minimum that grew the frame may have pushed its bottom off the screen.
-  ReadFrameRect(w);
-  ApplyChildGeometry(w);
+  KeepOnScreen(w);
 }
 
 constexpr double kLeastSystemFontPoints = 10;

@@ -16,21 +16,22 @@ int DesktopHeight() {
   return screen ? screen->geometry().height() : 768;
 }
 
-// A frame whose title bar or status line would be off every screen (a position stored for a
-// screen that is gone, a minimum size that grew it past an edge) moves onto the nearest one,
-// whole where it fits; a frame that is already visible enough stays where it was put.
-QRect OnScreen(QRect r, const QWidget* widget) {
+// A frame whose title bar is above the screen, or that stands on no screen at all (a position
+// stored for a screen that is gone), moves onto the nearest one, whole where it fits. With
+// `wholly`, also one whose status line is below the screen's edge (a minimum size grew it
+// there). A frame that is visible enough stays where it was put.
+QRect OnScreen(QRect r, const QWidget* widget, bool wholly) {
   QScreen* screen = QGuiApplication::screenAt(r.center());
+  bool lost = screen == nullptr;
   if (screen == nullptr) screen = QGuiApplication::screenAt(r.topLeft());
   if (screen == nullptr) screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return r;
   QRect area = screen->availableGeometry();
   // The window manager's title bar stands above the client area.
   int title = std::max(0, widget->geometry().top() - widget->frameGeometry().top());
-  constexpr int kEnoughToGrab = 48;
-  if (r.top() - title < area.top() || r.bottom() > area.bottom())
+  if (lost || r.top() - title < area.top() || (wholly && r.bottom() > area.bottom()))
     r.moveTop(std::max(area.top() + title, std::min(r.top(), area.bottom() + 1 - r.height())));
-  if (r.right() < area.left() + kEnoughToGrab || r.left() > area.right() - kEnoughToGrab)
+  if (lost || (wholly && (r.left() < area.left() || r.right() > area.right())))
     r.moveLeft(std::max(area.left(), std::min(r.left(), area.right() + 1 - r.width())));
   return r;
 }
@@ -90,7 +91,7 @@ void ApplyChildGeometry(Window* w) {
   if (w->widget == nullptr) return;
   const auto& p = w->pos;
   if (w->parent == HWND_DESKTOP) {
-    QRect r = OnScreen(QRect(p.x, DesktopHeight() - (p.y + p.cy), p.cx, p.cy), w->widget);
+    QRect r = OnScreen(QRect(p.x, DesktopHeight() - (p.y + p.cy), p.cx, p.cy), w->widget, false);
     if (w->widget->minimumSize() == w->widget->maximumSize()) w->widget->setFixedSize(r.size());
     w->widget->setGeometry(r);
     return;
@@ -113,6 +114,14 @@ void ReadFrameRect(Window* w) {
   if (w->widget == nullptr || w->parent != HWND_DESKTOP) return;
   QRect g = w->widget->geometry();
   w->pos = {g.x(), DesktopHeight() - (g.y() + g.height()), g.width(), g.height()};
+}
+
+void KeepOnScreen(Window* w) {
+  if (w->widget == nullptr || w->parent != HWND_DESKTOP) return;
+  QRect now = w->widget->geometry();
+  QRect r = OnScreen(now, w->widget, true);
+  if (r != now) w->widget->setGeometry(r);
+  ReadFrameRect(w);
 }
 
 void RelayoutChildren(Window* parent) {

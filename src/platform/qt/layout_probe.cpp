@@ -133,3 +133,17 @@ std::vector<PmControlLayout> PmFrameLayout(HWND frame) {
 void PmSetDesktopFont(const std::string& presParam) {
   RunOnWindowThread([&] { QApplication::setFont(FontFromPresParam(presParam, QApplication::font())); });
 }
+
+void PmDialogUnitCell(int* cx, int* cy) {
+  RunOnWindowThread([&] { SystemFontCell(cx, cy); });
+}
+
+int PmEntryCharAtLeft(HWND entry) {
+  return OnWindowThreadResult<int>([&] {
+    Window* w = Find(entry);
+    auto* edit = w ? qobject_cast<QLineEdit*>(w->widget.data()) : nullptr;
+    if (edit == nullptr) return -1;
+    QRect r = edit->contentsRect();
+    return edit->cursorPositionAt(QPoint(r.left() + 4, r.center().y()));
+  });
+}

@@ -30,5 +30,12 @@ struct PmControlLayout {
 PmBox PmFrameClient(HWND frame);
 std::vector<PmControlLayout> PmFrameLayout(HWND frame);
 
+// The index of the character an entry field shows at its left edge (0: its text's start); -1
+// for no entry field.
+int PmEntryCharAtLeft(HWND entry);
+
+// The character cell dialog units are measured in (a unit is a quarter of cx, an eighth of cy).
+void PmDialogUnitCell(int* cx, int* cy);
+
 // Makes this the desktop's default UI font (as a desktop setting would), e.g. "12.DejaVu Sans".
 void PmSetDesktopFont(const std::string& presParam);
