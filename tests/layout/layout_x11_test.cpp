@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -68,38 +69,43 @@ class Child {
   pid_t pid_ = -1;
 };
 
-int FreeDisplay() {
-  for (int n = 200; n < 260; ++n) {
-    if (!std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") &&
-        !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)))
-      return n;
-  }
-  return -1;
-}
-
-// The program side under a fresh display and openbox, once per desktop font ("" is the default).
+// The program side under one display with openbox, once per desktop font ("" is the default).
 TEST(LayoutUnderX11, EveryTemplateAtBothDesktopFontSizes) {
   if (std::getenv(kChildVariable) != nullptr) GTEST_SKIP() << "the program side";
   if (!Installed("/usr/bin/Xvfb") || !Installed("/usr/bin/openbox") || !Installed("/usr/bin/xdotool"))
     GTEST_SKIP() << "Xvfb, openbox and xdotool are needed";
+  // Xvfb picks a free display itself (other test runs take numbers too) and writes it once it
+  // accepts clients.
+  char numberFile[] = "/tmp/orvex-layout-display-XXXXXX";
+  int fd = mkstemp(numberFile);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  Child server({"/bin/sh", "-c",
+                std::string("exec /usr/bin/Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>") + numberFile},
+               {});
+  std::string number;
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        std::ifstream in(numberFile);
+        return static_cast<bool>(std::getline(in, number)) && !number.empty() && in.good();
+      },
+      std::chrono::seconds(20)));
+  std::filesystem::remove(numberFile);
+  std::string display = ":" + number;
+  std::vector<std::string> environment = {"DISPLAY=" + display};
+  Child manager({"/usr/bin/openbox"}, environment);
+  // Up once it names what it supports, the active window among it.
+  std::string probe = "DISPLAY=" + display + " xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW";
+  ASSERT_TRUE(PollUntil([&] { return std::system(probe.c_str()) == 0; }, std::chrono::seconds(20)));
+  environment.push_back("QT_QPA_PLATFORM=xcb");
+  environment.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=/dev/null");
+  environment.push_back(std::string(kChildVariable) + "=1");
   for (std::string font : {"", "12.DejaVu Sans"}) {
     SCOPED_TRACE("desktop font '" + font + "'");
-    int number = FreeDisplay();
-    ASSERT_GT(number, 0);
-    std::string display = ":" + std::to_string(number);
-    Child server({"/usr/bin/Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {});
-    ASSERT_TRUE(PollUntil([&] { return std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)); },
-                          std::chrono::seconds(20)));
-    std::vector<std::string> environment = {"DISPLAY=" + display};
-    Child manager({"/usr/bin/openbox"}, environment);
-    std::string probe = "DISPLAY=" + display + " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window";
-    ASSERT_TRUE(PollUntil([&] { return std::system(probe.c_str()) == 0; }, std::chrono::seconds(20)));
-    environment.push_back("QT_QPA_PLATFORM=xcb");
-    environment.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=/dev/null");
-    environment.push_back(std::string(kChildVariable) + "=1");
-    environment.push_back(std::string(kFontVariable) + "=" + font);
+    std::vector<std::string> programEnvironment = environment;
+    programEnvironment.push_back(std::string(kFontVariable) + "=" + font);
     Child program({std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=LayoutProgram.*"},
-                  environment);
+                  programEnvironment);
     int status = -1;
     ASSERT_TRUE(PollUntil([&] { return waitpid(program.Pid(), &status, WNOHANG) == program.Pid(); },
                           std::chrono::seconds(120)));
@@ -224,6 +230,33 @@ TEST_F(LayoutProgram, ALongTextShowsItsStart) {
   WinQueryDlgItemText(frame, 402, sizeof text, text);
   EXPECT_EQ(std::string(text), system + "!");
   WinDestroyWindow(frame);
+}
+
+// Restoring a minimised window and giving it the focus, as Show all does for each window in
+// turn, leaves the last one on top with the focus, whichever window had it before.
+TEST_F(LayoutProgram, TheLastWindowBroughtForwardKeepsTheFocus) {
+  HWND main = Load(1);
+  HWND log = Load(2);
+  ASSERT_NE(main, NULLHANDLE);
+  ASSERT_NE(log, NULLHANDLE);
+  for (HWND chosenFrom : {log, main}) {
+    SCOPED_TRACE(chosenFrom == log ? "chosen from the log window" : "chosen from the main dialog");
+    for (HWND w : {main, log}) WinSetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_MINIMIZE | SWP_SHOW);
+    PmPumpUntil([] { return false; }, 200);
+    WinSetWindowPos(chosenFrom, HWND_TOP, 0, 0, 0, 0, SWP_RESTORE | SWP_SHOW);
+    WinSetFocus(HWND_DESKTOP, chosenFrom);
+    ASSERT_TRUE(PmPumpUntil([&] { return WinQueryActiveWindow(HWND_DESKTOP) == chosenFrom; }, 10000));
+    for (HWND w : {main, log}) {
+      WinSetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_RESTORE | SWP_SHOW);
+      WinSetFocus(HWND_DESKTOP, w);
+    }
+    EXPECT_TRUE(PmPumpUntil([&] { return WinQueryActiveWindow(HWND_DESKTOP) == log; }, 10000));
+    PmPumpUntil([] { return false; }, 300);  // whatever the window manager does afterwards
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), log);
+    EXPECT_EQ(std::system("test \"$(xdotool getactivewindow getwindowname)\" = 'ORVEX: Log'"), 0);
+  }
+  WinDestroyWindow(log);
+  WinDestroyWindow(main);
 }
 
 TEST_F(LayoutProgram, ShiftEscapeThroughTheXServerOpensTheSystemMenu) {

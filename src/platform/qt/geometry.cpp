@@ -1,6 +1,8 @@
 // Positions and sizes in the old platform's coordinates (bottom-up, relative to the parent),
 // visibility, enabling, focus, relations and window words.
 #include <QApplication>
+#include <QDateTime>
+#include <QPointer>
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
@@ -124,6 +126,25 @@ void KeepOnScreen(Window* w) {
   ReadFrameRect(w);
 }
 
+namespace {
+QPointer<QWidget> focusWanted;  // the frame the program last gave the focus
+constexpr const char* kRestoredAt = "pm.restoredAt";
+constexpr qint64 kLateActivationMs = 2000;
+}  // namespace
+
+void FrameActivated(QWidget* frame) {
+  // A frame the program restored can come up, and the window manager give it the focus, after
+  // the program has already given the focus to another frame (Show all from a log window): that
+  // other frame gets it back.
+  qint64 restoredAt = frame->property(kRestoredAt).toLongLong();
+  frame->setProperty(kRestoredAt, QVariant());
+  if (restoredAt == 0 || QDateTime::currentMSecsSinceEpoch() - restoredAt > kLateActivationMs) return;
+  QWidget* wanted = focusWanted;
+  if (wanted == nullptr || wanted == frame || !wanted->isVisible() || wanted->isMinimized()) return;
+  wanted->raise();
+  wanted->activateWindow();
+}
+
 void RelayoutChildren(Window* parent) {
   for (HWND child : ChildrenOf(parent->hwnd))
     if (Window* c = Find(child)) ApplyChildGeometry(c);
@@ -176,6 +197,8 @@ BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG
   if ((w = Find(hwnd)) == nullptr) return FALSE;
   QWidget* widget = w->widget;
   w->applyingPos = true;
+  if (frame && (fl & SWP_RESTORE) && widget->isMinimized())
+    widget->setProperty(kRestoredAt, QDateTime::currentMSecsSinceEpoch());
   if (frame && (fl & SWP_MINIMIZE)) widget->showMinimized();
   else if (frame && (fl & SWP_RESTORE)) widget->showNormal();
   if (fl & (SWP_SIZE | SWP_MOVE)) {
@@ -241,6 +264,7 @@ BOOL WinSetFocus(HWND, HWND hwnd) {
   Window* w = Find(hwnd);
   if (w == nullptr || w->widget == nullptr) return FALSE;
   QWidget* window = w->widget->window();
+  focusWanted = window;
   window->raise();
   window->activateWindow();
   if (w->parent != HWND_DESKTOP) w->widget->setFocus(Qt::OtherFocusReason);

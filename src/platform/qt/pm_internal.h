@@ -94,7 +94,8 @@ int DesktopHeight();
 void ApplyChildGeometry(Window* w);   // from rect to the widget, relative to the parent
 void ReadFrameRect(Window* w);        // from the widget to rect, relative to the desktop
 void RelayoutChildren(Window* parent);
-void KeepOnScreen(Window* frame);       // the whole frame onto its screen where it fits
+void KeepOnScreen(Window* frame);
+void FrameActivated(QWidget* frame);    // a frame became the active window       // the whole frame onto its screen where it fits
 
 // Fonts and colours.
 QFont FontFromPresParam(const std::string& value, const QFont& fallback);
