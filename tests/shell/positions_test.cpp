@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "pm/layout_testing.h"
 #include "pm/pm.h"
 #include "pm/testing.h"
 #include "shell/main_dialog.h"
@@ -114,14 +115,13 @@ TEST_F(MainDialogPosition, FirstStartUsesTheTemplateAndACloseSavesThePlace) {
   ASSERT_FALSE(std::filesystem::exists(dir / "orvex.ini"));
   auto application = std::make_unique<Main>(0, nullptr);
   HWND dialog = MainDialogWindow;
-  // Template 1 stands at (25, 33) in dialog units of its font, "8.Helv".
-  FONTMETRICS metrics;
-  HPS hps = WinGetPS(dialog);
-  GpiQueryFontMetrics(hps, sizeof metrics, &metrics);
-  WinReleasePS(hps);
+  // Template 1 stands at (25, 33) in dialog units, quarters and eighths of the system font's
+  // character cell (not of the dialog's own font).
+  int cellWidth = 0, cellHeight = 0;
+  PmDialogUnitCell(&cellWidth, &cellHeight);
   SWP first = PositionOf(dialog);
-  EXPECT_EQ(first.x, 25 * metrics.lAveCharWidth / 4);
-  EXPECT_EQ(first.y, 33 * metrics.lMaxBaselineExt / 8);
+  EXPECT_EQ(first.x, 25 * cellWidth / 4);
+  EXPECT_EQ(first.y, 33 * cellHeight / 8);
 
   WinSetWindowPos(dialog, NULLHANDLE, 200, 150, 0, 0, SWP_MOVE);
   WinPostMsg(dialog, WM_CLOSE, 0, 0);

@@ -108,13 +108,22 @@ MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
     case WM_CHAR:
       if (edit->currentKey != nullptr) {
+        if (edit->startShown && !edit->currentKey->text().isEmpty() && edit->currentKey->text().at(0).isPrint())
+          edit->setCursorPosition(static_cast<int>(edit->text().size()));
+        edit->startShown = false;
         if (!HandleDialogKey(edit, edit->currentKey)) edit->DefaultKey(edit->currentKey);
       }
       return TRUE;
     case EM_SETTEXTLIMIT: SetByteLimit(edit, SHORT1FROMMP(mp1)); return TRUE;
     case WM_SETWINDOWPARAMS:
     case WM_QUERYWINDOWPARAMS:
-      return WindowParams(hwnd, msg, mp1, [&](const std::string& t) { edit->setText(FromUtf8(WithinLimit(edit, t))); },
+      // A long text shows its start, as the old entry fields did.
+      return WindowParams(hwnd, msg, mp1,
+                          [&](const std::string& t) {
+                            edit->setText(FromUtf8(WithinLimit(edit, t)));
+                            edit->setCursorPosition(0);
+                            edit->startShown = true;
+                          },
                           [&] { return ToUtf8(edit->text()); });
     default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
   }

@@ -1,5 +1,6 @@
 // Dialogs: loading from templates in dialog units, the nested modal loop and the default
 // dialog procedure.
+#include <QApplication>
 #include <QEventLoop>
 #include <QFontMetrics>
 
@@ -15,8 +16,6 @@ std::unordered_map<ULONG, const DlgTemplate*>& Templates() {
   return templates;
 }
 
-const char* kDefaultDialogFont = "8.Helv";
-
 // A sizable dialog keeps the smallest size its procedure allows (WM_ADJUSTWINDOWPOS) also when
 // the user drags its border: the procedure is asked once about a tiny size.
 void KeepMinimumSize(Window* w) {
@@ -24,10 +23,26 @@ void KeepMinimumSize(Window* w) {
   SWP probe{SWP_SIZE, 1, 1, w->pos.y, w->pos.x, NULLHANDLE, hwnd};
   Dispatch(hwnd, WM_ADJUSTWINDOWPOS, MPFROMP(&probe), 0);
   if ((w = Find(hwnd)) == nullptr || w->widget == nullptr) return;
-  if (probe.cx > 1 || probe.cy > 1) w->widget->setMinimumSize(std::max<int>(probe.cx, 0), std::max<int>(probe.cy, 0));
+  if (probe.cx <= 1 && probe.cy <= 1) return;
+  w->widget->setMinimumSize(std::max<int>(probe.cx, 0), std::max<int>(probe.cy, 0));
+  // A minimum that grew the frame may have pushed its bottom off the screen.
+  KeepOnScreen(w);
 }
 
+constexpr double kLeastSystemFontPoints = 10;
+
 }  // namespace
+
+void SystemFontCell(int* cx, int* cy) {
+  // Without a desktop that names one, Qt falls back to a 9-point font; the old platform's system
+  // font had 10 points, as has the default of GTK desktops, so that is the least taken.
+  QFont font = QApplication::font();
+  if (font.pointSizeF() > 0 && font.pointSizeF() < kLeastSystemFontPoints) font.setPointSizeF(kLeastSystemFontPoints);
+  QFontMetrics metrics(font);
+  *cx = std::max(1, metrics.averageCharWidth());
+  *cy = std::max(1, metrics.height());
+}
+
 }  // namespace pm
 
 using namespace pm;
@@ -41,13 +56,16 @@ HWND WinLoadDlg(HWND, HWND owner, PFNWP proc, HMODULE, ULONG id, void* createPar
   if (it == Templates().end() || proc == nullptr) return NULLHANDLE;
   const DlgTemplate& t = *it->second;
 
-  // Dialog units come from the dialog's font.
-  QFont font = FontFromPresParam(t.font ? t.font : kDefaultDialogFont, QFont());
-  QFontMetrics metrics(font);
-  int cxChar = std::max(1, metrics.averageCharWidth());
-  int cyChar = std::max(1, metrics.height());
+  // Dialog units are quarters and eighths of the system font's character cell, whatever font
+  // the dialog then draws its texts in; the desktop's default UI font stands in for the system
+  // font, so every dialog grows with it.
+  int cxChar = 0, cyChar = 0;
+  SystemFontCell(&cxChar, &cyChar);
   auto px = [&](int du) { return du * cxChar / 4; };
   auto py = [&](int du) { return du * cyChar / 8; };
+  // Sizes from both edges, so that controls a template lines up stay lined up after rounding.
+  auto pcx = [&](int x, int cx) { return px(x + cx) - px(x); };
+  auto pcy = [&](int y, int cy) { return py(y + cy) - py(y); };
 
   HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, t.title, t.style & ~WS_VISIBLE, px(t.x), py(t.y), px(t.cx),
                                py(t.cy), owner, HWND_TOP, t.frameId, nullptr, nullptr);
@@ -64,7 +82,8 @@ HWND WinLoadDlg(HWND, HWND owner, PFNWP proc, HMODULE, ULONG id, void* createPar
   for (std::size_t i = 0; i < t.itemCount; ++i) {
     const DlgItemTemplate& item = t.items[i];
     HWND control = WinCreateWindow(frame, item.windowClass, item.text, item.style, px(item.x), py(item.y),
-                                   px(item.cx), py(item.cy), frame, HWND_TOP, item.id, nullptr, nullptr);
+                                   pcx(item.x, item.cx), pcy(item.y, item.cy), frame, HWND_TOP, item.id, nullptr,
+                                   nullptr);
     if (control == NULLHANDLE) continue;
     if (item.font) WinSetPresParam(control, PP_FONTNAMESIZE, static_cast<ULONG>(std::strlen(item.font) + 1), item.font);
     if (item.foregroundRgb >= 0) {

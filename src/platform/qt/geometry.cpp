@@ -1,7 +1,12 @@
 // Positions and sizes in the old platform's coordinates (bottom-up, relative to the parent),
 // visibility, enabling, focus, relations and window words.
 #include <QApplication>
+#include <QDateTime>
+#include <QPointer>
+#include <QAbstractButton>
+#include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QScreen>
 
 #include "widgets.h"
@@ -13,11 +18,82 @@ int DesktopHeight() {
   return screen ? screen->geometry().height() : 768;
 }
 
+// A frame whose title bar is above the screen, or that stands on no screen at all (a position
+// stored for a screen that is gone), moves onto the nearest one, whole where it fits. With
+// `wholly`, also one whose status line is below the screen's edge (a minimum size grew it
+// there). A frame that is visible enough stays where it was put.
+QRect OnScreen(QRect r, const QWidget* widget, bool wholly) {
+  QScreen* screen = QGuiApplication::screenAt(r.center());
+  bool lost = screen == nullptr;
+  if (screen == nullptr) screen = QGuiApplication::screenAt(r.topLeft());
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return r;
+  QRect area = screen->availableGeometry();
+  // The window manager's title bar stands above the client area.
+  int title = std::max(0, widget->geometry().top() - widget->frameGeometry().top());
+  if (lost || r.top() - title < area.top() || (wholly && r.bottom() > area.bottom()))
+    r.moveTop(std::max(area.top() + title, std::min(r.top(), area.bottom() + 1 - r.height())));
+  if (lost || (wholly && (r.left() < area.left() || r.right() > area.right())))
+    r.moveLeft(std::max(area.left(), std::min(r.left(), area.right() + 1 - r.width())));
+  return r;
+}
+
+// Texts are drawn in the template's fonts, which can need a little more than the rectangle a
+// template gives in units of the system font. A control then grows just enough, away from the
+// side its text is aligned to (about its middle otherwise), so that its whole text shows:
+// an entry field's line with its frame, as the old platform drew a margin around the text;
+// a label's text; a button's text with the style's margins.
+QRect FitText(Window* w, QRect r) {
+  QWidget* widget = w->widget;
+  QFontMetrics metrics = widget->fontMetrics();
+  QSize need(0, 0);
+  bool label = false;
+  if (w->className == WC_ENTRYFIELD) {
+    // The style's frame and the pixel QLineEdit keeps above and below its text.
+    int frame = (w->style & ES_MARGIN) ? widget->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, widget) : 0;
+    need.setHeight(metrics.height() + 2 * frame + 2);
+  } else if (w->className == WC_STATIC && (w->style & 0x7F) == SS_TEXT) {
+    auto* text = qobject_cast<QLabel*>(widget);
+    if (text == nullptr || text->text().isEmpty()) return r;
+    label = true;
+    need = QSize(metrics.horizontalAdvance(text->text()) + 2 * text->margin() + 2 * text->frameWidth(), metrics.height());
+  } else if (w->className == WC_BUTTON) {
+    auto* button = qobject_cast<QAbstractButton*>(widget);
+    if (button == nullptr || button->text().isEmpty()) return r;
+    need = widget->sizeHint();
+    // A push button's hint carries the style's preferred minimum width: only the text counts.
+    if (qobject_cast<QPushButton*>(widget)) {
+      QString shown = button->text();
+      shown.remove(QLatin1Char('&'));
+      need.setWidth(std::min(need.width(), metrics.horizontalAdvance(shown) + 2 * widget->style()->pixelMetric(QStyle::PM_ButtonMargin) + 4));
+      need.setHeight(std::min(need.height(), metrics.height() + 8));
+    } else {
+      // A radio button or check box needs its line, not the style's spacing around it.
+      need.setHeight(std::min(need.height(), metrics.height() + 2));
+    }
+  } else {
+    return r;
+  }
+  if (need.width() > r.width()) {
+    int extra = need.width() - r.width();
+    if (label && (w->style & DT_RIGHT)) r.setLeft(r.left() - extra);
+    else if (label && !(w->style & DT_CENTER)) r.setRight(r.right() + extra);
+    else r.adjust(-extra / 2, 0, extra - extra / 2, 0);
+  }
+  if (need.height() > r.height()) {
+    int extra = need.height() - r.height();
+    if (label && (w->style & DT_BOTTOM)) r.setTop(r.top() - extra);
+    else if (label && !(w->style & DT_VCENTER)) r.setBottom(r.bottom() + extra);
+    else r.adjust(0, -(extra / 2), 0, extra - extra / 2);
+  }
+  return r;
+}
+
 void ApplyChildGeometry(Window* w) {
   if (w->widget == nullptr) return;
   const auto& p = w->pos;
   if (w->parent == HWND_DESKTOP) {
-    QRect r(p.x, DesktopHeight() - (p.y + p.cy), p.cx, p.cy);
+    QRect r = OnScreen(QRect(p.x, DesktopHeight() - (p.y + p.cy), p.cx, p.cy), w->widget, false);
     if (w->widget->minimumSize() == w->widget->maximumSize()) w->widget->setFixedSize(r.size());
     w->widget->setGeometry(r);
     return;
@@ -31,13 +107,42 @@ void ApplyChildGeometry(Window* w) {
     int entryHeight = (frame && frame->cyChar) ? frame->cyChar * 12 / 8 : w->widget->sizeHint().height();
     height = std::min<int>(p.cy, std::min(entryHeight, w->widget->sizeHint().height()));
   }
-  w->widget->setGeometry(p.x, parentHeight - (p.y + p.cy), p.cx, height);
+  QRect r(p.x, parentHeight - (p.y + p.cy), p.cx, height);
+  if (w->className != WC_COMBOBOX) r = FitText(w, r);
+  w->widget->setGeometry(r);
 }
 
 void ReadFrameRect(Window* w) {
   if (w->widget == nullptr || w->parent != HWND_DESKTOP) return;
   QRect g = w->widget->geometry();
   w->pos = {g.x(), DesktopHeight() - (g.y() + g.height()), g.width(), g.height()};
+}
+
+void KeepOnScreen(Window* w) {
+  if (w->widget == nullptr || w->parent != HWND_DESKTOP) return;
+  QRect now = w->widget->geometry();
+  QRect r = OnScreen(now, w->widget, true);
+  if (r != now) w->widget->setGeometry(r);
+  ReadFrameRect(w);
+}
+
+namespace {
+QPointer<QWidget> focusWanted;  // the frame the program last gave the focus
+constexpr const char* kRestoredAt = "pm.restoredAt";
+constexpr qint64 kLateActivationMs = 2000;
+}  // namespace
+
+void FrameActivated(QWidget* frame) {
+  // A frame the program restored can come up, and the window manager give it the focus, after
+  // the program has already given the focus to another frame (Show all from a log window): that
+  // other frame gets it back.
+  qint64 restoredAt = frame->property(kRestoredAt).toLongLong();
+  frame->setProperty(kRestoredAt, QVariant());
+  if (restoredAt == 0 || QDateTime::currentMSecsSinceEpoch() - restoredAt > kLateActivationMs) return;
+  QWidget* wanted = focusWanted;
+  if (wanted == nullptr || wanted == frame || !wanted->isVisible() || wanted->isMinimized()) return;
+  wanted->raise();
+  wanted->activateWindow();
 }
 
 void RelayoutChildren(Window* parent) {
@@ -92,6 +197,8 @@ BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG
   if ((w = Find(hwnd)) == nullptr) return FALSE;
   QWidget* widget = w->widget;
   w->applyingPos = true;
+  if (frame && (fl & SWP_RESTORE) && widget->isMinimized())
+    widget->setProperty(kRestoredAt, QDateTime::currentMSecsSinceEpoch());
   if (frame && (fl & SWP_MINIMIZE)) widget->showMinimized();
   else if (frame && (fl & SWP_RESTORE)) widget->showNormal();
   if (fl & (SWP_SIZE | SWP_MOVE)) {
@@ -157,6 +264,7 @@ BOOL WinSetFocus(HWND, HWND hwnd) {
   Window* w = Find(hwnd);
   if (w == nullptr || w->widget == nullptr) return FALSE;
   QWidget* window = w->widget->window();
+  focusWanted = window;
   window->raise();
   window->activateWindow();
   if (w->parent != HWND_DESKTOP) w->widget->setFocus(Qt::OtherFocusReason);

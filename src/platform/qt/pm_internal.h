@@ -47,7 +47,7 @@ struct Window {
   bool dismissed = false;
   ULONG dismissResult = 0;
   QEventLoop* loop = nullptr;
-  int cxChar = 0;               // dialog units of this dialog's font
+  int cxChar = 0;               // the system font's cell when the dialog was loaded
   int cyChar = 0;
 
   HPOINTER icon = 0;
@@ -94,6 +94,8 @@ int DesktopHeight();
 void ApplyChildGeometry(Window* w);   // from rect to the widget, relative to the parent
 void ReadFrameRect(Window* w);        // from the widget to rect, relative to the desktop
 void RelayoutChildren(Window* parent);
+void KeepOnScreen(Window* frame);
+void FrameActivated(QWidget* frame);    // a frame became the active window       // the whole frame onto its screen where it fits
 
 // Fonts and colours.
 QFont FontFromPresParam(const std::string& value, const QFont& fallback);
@@ -102,6 +104,10 @@ void ApplyPresParams(Window* w);
 QColor ColourOf(Window* w, LONG index, const QColor& background);
 QString FromMnemonic(const char* text);   // "~View" -> "&View"
 QString WithoutMnemonic(const char* text);  // "~Sysop :" -> "Sysop :", for plain-text labels
+
+// The character cell of the desktop's default UI font, which stands in for the system font that
+// dialog units are measured in.
+void SystemFontCell(int* cx, int* cy);
 
 // Owner-drawn list boxes ask their owner again for the item height.
 void MeasureListItems(Window* w);

@@ -80,6 +80,8 @@ void ApplyPresParams(Window* w) {
   if (w->widget == nullptr) return;
   std::string font = EffectiveFontName(w);
   if (!font.empty()) w->widget->setFont(FontFromPresParam(font, w->widget->font()));
+  // A control's room for its text follows its font.
+  if (w->parent != HWND_DESKTOP) ApplyChildGeometry(w);
   auto fg = w->presParams.find(PP_FOREGROUNDCOLOR);
   if (fg != w->presParams.end() && fg->second.size() >= sizeof(ULONG)) {
     ULONG rgb;

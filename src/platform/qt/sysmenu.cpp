@@ -1,7 +1,8 @@
 // The system menu of frames with FCF_SYSMENU: a menu window (FID_SYSMENU) whose one item,
 // SC_SYSMENU, holds the pull-down with the standard items. The title bar belongs to the window
-// manager, so a small button at the top left of the frame shows the menu, and so do Alt+Space
-// and Alt+minus. A chosen item posts WM_SYSCOMMAND (MIS_SYSCOMMAND items) or WM_COMMAND to the
+// manager, so a small button at the top left of the frame shows the menu, and so do Shift+Esc
+// (the old platform's own key, which openbox, GNOME and KDE leave to the window), Alt+minus,
+// and Alt+Space where no window manager takes it first. A chosen item posts WM_SYSCOMMAND (MIS_SYSCOMMAND items) or WM_COMMAND to the
 // frame, as the old menus did.
 #include "sysmenu.h"
 
@@ -11,6 +12,8 @@
 #include <QPointer>
 #include <QStyle>
 #include <QToolButton>
+
+#include <vector>
 
 #include "menu_window.h"
 
@@ -29,6 +32,7 @@ constexpr StandardItem kStandardItems[] = {
 };
 
 constexpr int kButtonSize = 16;
+constexpr int kSmallestButton = 8;
 constexpr const char* kButtonName = "pm.sysmenu";
 constexpr uint kSysCommandBit = 0x10000;  // in an action's data, beside the item id
 
@@ -81,7 +85,7 @@ class MenuButton : public QToolButton {
     setAutoRaise(true);
     setFixedSize(kButtonSize, kButtonSize);
     setIconSize(QSize(kButtonSize - 2, kButtonSize - 2));
-    setToolTip(QStringLiteral("System menu (Alt+Space)"));
+    setToolTip(QStringLiteral("System menu (Shift+Esc or Alt+minus)"));
     ShowIcon();
     connect(this, &QToolButton::clicked, [hwnd] { OpenSystemMenu(hwnd, false); });
     frame->installEventFilter(this);
@@ -93,23 +97,68 @@ class MenuButton : public QToolButton {
     if (watched != parentWidget()) return false;
     switch (e->type()) {
       case QEvent::ChildAdded:
-      case QEvent::ChildPolished:
-      case QEvent::Show: raise(); break;
+      case QEvent::ChildPolished: raise(); break;
+      case QEvent::Show:
+      case QEvent::Resize:
+      case QEvent::LayoutRequest:
+        raise();
+        // After the frame has laid out its controls for the new size.
+        QMetaObject::invokeMethod(this, &MenuButton::Place, Qt::QueuedConnection);
+        break;
       case QEvent::WindowIconChange: ShowIcon(); break;
       default: break;
     }
     return false;
   }
 
+ public:
+  // The button takes the first spot along the frame's top edge, then down its left edge, where
+  // it covers no control; where there is none at its full size, it shrinks (a log window's list
+  // reaches almost to the corner) down to a size that can still be clicked.
+  void Place() {
+    QWidget* frame = parentWidget();
+    std::vector<QRect> taken;
+    for (QObject* child : frame->children()) {
+      auto* widget = qobject_cast<QWidget*>(child);
+      if (widget == nullptr || widget == this || widget->isHidden() || widget->isWindow()) continue;
+      taken.push_back(widget->geometry());
+    }
+    auto free = [&](const QRect& r) {
+      for (const QRect& t : taken)
+        if (t.intersects(r)) return false;
+      return true;
+    };
+    for (int side = kButtonSize; side >= kSmallestButton; --side) {
+      for (int x = 0; x + side <= frame->width(); x += 2)
+        if (free(QRect(x, 0, side, side))) return PlaceAt(QRect(x, 0, side, side));
+      for (int y = 0; y + side <= frame->height(); y += 2)
+        if (free(QRect(0, y, side, side))) return PlaceAt(QRect(0, y, side, side));
+    }
+    PlaceAt(QRect(0, 0, kSmallestButton, kSmallestButton));
+  }
+
  private:
+  void PlaceAt(const QRect& r) {
+    if (geometry() == r) return;
+    setFixedSize(r.size());
+    setIconSize(QSize(std::max(4, r.width() - 2), std::max(4, r.height() - 2)));
+    move(r.topLeft());
+  }
+
   void ShowIcon() {
     QIcon icon = parentWidget()->windowIcon();
     setIcon(icon.isNull() ? style()->standardIcon(QStyle::SP_TitleBarMenuButton) : icon);
   }
 };
 
-// Alt+Space and Alt+minus open the menu of the frame that has the keyboard. The first delivery
-// of the key is taken (for real input that is the window, before its focus widget).
+// Shift+Esc, Alt+minus and Alt+Space open the menu of the frame that has the keyboard. The first
+// delivery of the key is taken (for real input that is the window, before its focus widget).
+bool IsMenuKey(const QKeyEvent* key) {
+  Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+  if (mods == Qt::ShiftModifier && key->key() == Qt::Key_Escape) return true;
+  return (mods & Qt::AltModifier) && (key->key() == Qt::Key_Space || key->key() == Qt::Key_Minus);
+}
+
 class MenuKeys : public QObject {
  public:
   using QObject::QObject;
@@ -118,7 +167,7 @@ class MenuKeys : public QObject {
   bool eventFilter(QObject* watched, QEvent* e) override {
     if (e->type() != QEvent::KeyPress || !(watched->isWidgetType() || watched->isWindowType())) return false;
     auto* key = static_cast<QKeyEvent*>(e);
-    if (!(key->modifiers() & Qt::AltModifier) || (key->key() != Qt::Key_Space && key->key() != Qt::Key_Minus)) return false;
+    if (!IsMenuKey(key)) return false;
     QWidget* target = watched->isWidgetType() ? static_cast<QWidget*>(watched) : QApplication::focusWidget();
     if (target == nullptr) target = QApplication::activeWindow();
     if (target == nullptr || target->window()->windowType() == Qt::Popup) return false;

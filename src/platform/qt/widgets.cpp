@@ -133,6 +133,7 @@ void FrameWidget::moveEvent(QMoveEvent* e) {
 
 void FrameWidget::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
+  if (e->type() == QEvent::ActivationChange && isActiveWindow()) FrameActivated(this);
   if (e->type() != QEvent::WindowStateChange) return;
   Window* w = Find(hwnd);
   if (w == nullptr || w->applyingPos) return;

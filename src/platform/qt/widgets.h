@@ -90,6 +90,15 @@ class CustomWidget : public Hooked<QWidget> {
 class LineEdit : public Hooked<QLineEdit> {
  public:
   using Hooked<QLineEdit>::Hooked;
+  // A text the program set is shown from its start; the first character typed before the user
+  // has placed the cursor still goes to the end, where typing goes on.
+  bool startShown = false;
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    startShown = false;
+    Hooked<QLineEdit>::mousePressEvent(e);
+  }
 };
 
 // The entry field of a combination box: it handles its keys itself, then passes the character
