@@ -3,6 +3,8 @@
 // first use, so a run that never looks a node up (orvexctl outbound) never reads it.
 #include <string>
 
+#include "nodelist/list_charset.h"
+
 #include "core/settings.h"
 #include "core/the_node_list.h"
 #include "core/the_outbound.h"
@@ -11,8 +13,16 @@ PmOut theOutbound;
 
 namespace {
 
-// The nodelist serves zones 1 to 6 in the own address's domain.
+std::string charsetNotice;
+
+// The nodelist serves zones 1 to 6 in the own address's domain. An unknown code page still
+// lets the list be read: its non-ASCII letters show as '?', and the operator is told why.
 bool BuildNodeList(fido::CNodeList& list) {
+  std::string charset = settings::NodelistCharset();
+  if (!fido::nodelist::IsKnownCharset(charset)) {
+    charsetNotice = "Nodelist charset " + charset + " is unknown; its letters show as ?";
+  }
+  list.SetCharset(charset);
   std::string path = settings::NodelistPath();
   for (int zone = 1; zone <= 6; ++zone) list.AddZone(path.c_str(), zone, fido::ownAddress.domain);
   return true;
@@ -25,4 +35,9 @@ fido::CNodeList& TheNodeList() {
   static const bool built = BuildNodeList(list);
   static_cast<void>(built);
   return list;
+}
+
+const std::string& NodeListCharsetNotice() {
+  TheNodeList();
+  return charsetNotice;
 }

@@ -3,6 +3,12 @@
 // the first call; the lookups themselves only read.
 #pragma once
 
+#include <string>
+
 #include "nodelist/nodelist.h"
 
 fido::CNodeList& TheNodeList();
+
+// Why the list's texts cannot be converted (the [nodelist] charset is not one the system
+// knows), or "". Builds the list first.
+const std::string& NodeListCharsetNotice();

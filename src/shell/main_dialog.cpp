@@ -79,7 +79,7 @@ void ExecuteCommandBox(HWND hwnd) {
 }
 
 // The refused own address, else a configuration line too long to read, else a nodelist that
-// failed its checks.
+// failed its checks, else a nodelist charset the system does not know.
 void ShowStartupNotice(HWND hwnd) {
   startupNoticePending = false;
   const std::string& address = theOutbound.AddressMessage();
@@ -91,6 +91,8 @@ void ShowStartupNotice(HWND hwnd) {
     ShowStatus(hwnd, "%s", longLine.c_str());
   } else if (!nodelist.empty()) {
     ShowStatus(hwnd, "%s", nodelist.c_str());
+  } else if (!NodeListCharsetNotice().empty()) {
+    ShowStatus(hwnd, "%s", NodeListCharsetNotice().c_str());
   } else if (*LogQuantityNotice() != '\0') {
     ShowStatus(hwnd, "%s", LogQuantityNotice());
   }
