@@ -75,6 +75,23 @@ TEST_F(BrowserTest, AddressesStayLookups) {
   ASSERT_TRUE(script.Run());
 }
 
+// Relative to the own address, the built-in 2:5020/9999 in this test.
+TEST_F(BrowserTest, RelativeAddressesAreLookedUp) {
+  ModalScript script;
+  script.Modal([] { OpenNodelistBrowser("/100"); }).Then([&] {
+    EXPECT_EQ(Text(kSysop), "Ivan Petrov");
+    WinSetWindowText(Control(kNodeField), "5020/200");
+    PmPressKey(Control(kNodeField), kKeyReturn);
+    EXPECT_EQ(Text(kSysop), "Anna Smirnova");
+    WinSetWindowText(Control(kNodeField), ".3");
+    PmPressKey(Control(kNodeField), kKeyReturn);
+    EXPECT_EQ(Text(kStatusLine), "Not found");
+    EXPECT_EQ(Text(kSysop), "Anna Smirnova");
+    PmClick(Control(kCancel));
+  });
+  ASSERT_TRUE(script.Run());
+}
+
 TEST_F(BrowserTest, AChosenMatchFillsTheBrowserAndOkHandsItsAddressOn) {
   char picked[60] = "untouched";
   int result = -1;
