@@ -79,7 +79,8 @@ void ExecuteCommandBox(HWND hwnd) {
 }
 
 // The refused own address, else a configuration line too long to read, else a nodelist that
-// failed its checks, else a nodelist charset the system does not know.
+// failed its checks (read at once or checked in the background), else a nodelist charset the
+// system does not know.
 void ShowStartupNotice(HWND hwnd) {
   startupNoticePending = false;
   const std::string& address = theOutbound.AddressMessage();
@@ -91,6 +92,8 @@ void ShowStartupNotice(HWND hwnd) {
     ShowStatus(hwnd, "%s", longLine.c_str());
   } else if (!nodelist.empty()) {
     ShowStatus(hwnd, "%s", nodelist.c_str());
+  } else if (!NodeListCheckNotice().empty()) {
+    ShowStatus(hwnd, "%s", NodeListCheckNotice().c_str());
   } else if (!NodeListCharsetNotice().empty()) {
     ShowStatus(hwnd, "%s", NodeListCharsetNotice().c_str());
   } else if (*LogQuantityNotice() != '\0') {
@@ -150,6 +153,13 @@ MRESULT MainClose(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
 
+// A check that ends before the first rescan is told by the start-up notice.
+MRESULT NodelistChecked(HWND hwnd, ULONG, MPARAM, MPARAM) {
+  std::string notice = NodeListCheckNotice();
+  if (!startupNoticePending && !notice.empty()) ShowStatus(hwnd, "%s", notice.c_str());
+  return 0;
+}
+
 MRESULT MainTimer(HWND hwnd, ULONG, MPARAM mp1, MPARAM) {
   if (LONGFROMMP(mp1) != kRescanTimerId) return TRUE;
   ++tickCounter;
@@ -165,7 +175,8 @@ const MessageTable kMainDialogTable[] = {
     {WM_INITDLG, InitMainDialog},       {WM_COMMAND, MainCommand},
     {WM_CONTROL, MainControl},          {WM_CLOSE, MainClose},
     {WM_MEASUREITEM, OutboundMeasureItem}, {WM_DRAWITEM, OutboundDrawItem},
-    {WM_TIMER, MainTimer},              {0, nullptr},
+    {WM_TIMER, MainTimer},              {WM_NODELIST_CHECKED, NodelistChecked},
+    {0, nullptr},
 };
 
 }  // namespace
