@@ -65,6 +65,10 @@ const DlgItemTemplate kBrowserItems[] = {
     {WC_ENTRYFIELD, "", kEntry, 43, 34, 164, 6, 410},
     {"3DLine", "", kLine3D, -2, 14, 232, 2, kNoId},
     {"3DText", "", kText3D, 2, 1, 213, 12, 5555, "8.Helv"},
+    // Above the lookup's controls, which keep their places: the matches of a search by name,
+    // and the syntax of a search.
+    {WC_LISTBOX, "", kTabGroup | LS_NOADJUSTPOS, 3, 100, 211, 44, 415},
+    {WC_STATIC, "Name words; filters 2: 2:5020 +IBN +CM +Hub", kVisible | SS_TEXT | DT_LEFT | DT_VCENTER, 3, 147, 211, 8, 416},
 };
 
 constexpr ULONG kViewerRadio = WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON;
@@ -99,7 +103,7 @@ const DlgTemplate kLogDialog =
     Dialog(2, 100, "ORVEX: Log", kFrameStyle | FS_SIZEBORDER | FS_SCREENALIGN,
            FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON | FCF_NOBYTEALIGN, 21, 29, 264, 91, kLogItems);
 const DlgTemplate kBrowserDialog = Dialog(4, 300, "ORVEX: Nodelist browser", kFrameStyle | FS_BORDER,
-                                          FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON, 63, 41, 217, 101, kBrowserItems);
+                                          FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON, 63, 41, 217, 157, kBrowserItems);
 const DlgTemplate kViewerDialog = Dialog(5, 300, "ORVEX: Outbound node viewer", kFrameStyle | FS_BORDER,
                                          FCF_TITLEBAR | FCF_SYSMENU, 68, 28, 209, 96, kViewerItems);
 

@@ -3,8 +3,21 @@
 #include "nodelist/nodelist_print.h"
 #include "core/the_node_list.h"
 
-int NodelistCommand(const char* address, std::ostream& out, std::ostream& err) {
+namespace {
+
+fido::CNodeList& ListWithWarnings(std::ostream& err) {
   fido::CNodeList& list = TheNodeList();
+  if (!NodeListCharsetNotice().empty()) err << "warning: " << NodeListCharsetNotice() << '\n';
   if (!list.Warning().empty()) err << "warning: " << list.Warning() << '\n';
-  return fido::RunNodelistCommand(list, address, out, err);
+  return list;
+}
+
+}  // namespace
+
+int NodelistCommand(const char* address, std::ostream& out, std::ostream& err) {
+  return fido::RunNodelistCommand(ListWithWarnings(err), address, out, err);
+}
+
+int NodelistSearchCommand(const char* text, std::ostream& out, std::ostream& err) {
+  return fido::RunNodelistSearch(ListWithWarnings(err), text, out, err);
 }

@@ -9,3 +9,8 @@
 // nodelist was read (a check value that does not match, say) goes to err first. Returns the exit
 // status: 0 found, 1 not found, 2 not a valid address.
 int NodelistCommand(const char* address, std::ostream& out, std::ostream& err);
+
+// The companion tool's "nodelist --search TEXT": one tab-separated line per match (address,
+// sysop, system, location), best first, as the browser lists them. Returns 0 found, 1 nothing
+// found, 2 a text the search cannot read.
+int NodelistSearchCommand(const char* text, std::ostream& out, std::ostream& err);

@@ -21,6 +21,7 @@ std::string OwnAddress() { return Read<128>("outbound", "address", kDefaultOwnAd
 int RescanMinutes() { return CfgSection("outbound", kConfigFile).GetInt("rescan", 3); }
 
 std::string NodelistPath() { return Read<260>("nodelist", "path", ""); }
+std::string NodelistCharset() { return Read<32>("nodelist", "charset", "cp866"); }
 
 std::string MailerTaskName() { return Read<80>("mailer", "taskname", ""); }
 std::string RescanFlagPath() { return Read<260>("mailer", "rescan_flag", "\\rescan.01"); }

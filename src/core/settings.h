@@ -24,6 +24,9 @@ int RescanMinutes();
 
 // [nodelist] path: the nodelist directory; "" when not set (at most 259 bytes).
 std::string NodelistPath();
+// [nodelist] charset: the code page of the lists' texts (an iconv name), "cp866" when not set
+// (at most 31 bytes).
+std::string NodelistCharset();
 
 // [mailer] taskname: the mailer's task title; "" when not set (at most 79 bytes).
 std::string MailerTaskName();

@@ -25,6 +25,8 @@ int rescanSetting = 0;
 // What went wrong before the dialog existed waits for the end of the first rescan, whose own
 // texts would wipe it at once.
 bool startupNoticePending = false;
+// A notice shown at start is not overwritten by the background check's later one.
+bool startupNoticeShown = false;
 
 MRESULT InitMainDialog(HWND hwnd, ULONG, MPARAM, MPARAM) {
   MainDialogWindow = hwnd;
@@ -32,6 +34,7 @@ MRESULT InitMainDialog(HWND hwnd, ULONG, MPARAM, MPARAM) {
   tickCounter = 0;
   rescanSetting = 0;
   startupNoticePending = true;
+  startupNoticeShown = false;
   HWND header = WinWindowFromID(hwnd, kHeaderId);
   HWND list = WinWindowFromID(hwnd, kOutboundListId);
   HWND commandBox = WinWindowFromID(hwnd, kCommandBoxId);
@@ -79,21 +82,26 @@ void ExecuteCommandBox(HWND hwnd) {
 }
 
 // The refused own address, else a configuration line too long to read, else a nodelist that
-// failed its checks.
+// failed its checks (read at once or checked in the background), else a nodelist charset the
+// system does not know.
+std::string StartupNotice() {
+  std::string address = theOutbound.AddressMessage();
+  if (!address.empty()) return address;
+  std::string longLine = settings::LongLineNotice();
+  if (!longLine.empty()) return longLine;
+  const std::string& nodelist = TheNodeList().Warning();
+  if (!nodelist.empty()) return nodelist;
+  std::string checked = NodeListCheckNotice();
+  if (!checked.empty()) return checked;
+  if (!NodeListCharsetNotice().empty()) return NodeListCharsetNotice();
+  return LogQuantityNotice();
+}
+
 void ShowStartupNotice(HWND hwnd) {
   startupNoticePending = false;
-  const std::string& address = theOutbound.AddressMessage();
-  const std::string& nodelist = TheNodeList().Warning();
-  std::string longLine = settings::LongLineNotice();
-  if (!address.empty()) {
-    ShowStatus(hwnd, "%s", address.c_str());
-  } else if (!longLine.empty()) {
-    ShowStatus(hwnd, "%s", longLine.c_str());
-  } else if (!nodelist.empty()) {
-    ShowStatus(hwnd, "%s", nodelist.c_str());
-  } else if (*LogQuantityNotice() != '\0') {
-    ShowStatus(hwnd, "%s", LogQuantityNotice());
-  }
+  std::string notice = StartupNotice();
+  startupNoticeShown = !notice.empty();
+  if (startupNoticeShown) ShowStatus(hwnd, "%s", notice.c_str());
 }
 
 void RescanCommand(HWND hwnd) {
@@ -148,6 +156,16 @@ MRESULT MainClose(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
 
+// A check that ends before the first rescan is told by the start-up notice; one that ends later
+// is told now, unless a start-up notice of more weight is on show.
+MRESULT NodelistChecked(HWND hwnd, ULONG, MPARAM, MPARAM) {
+  std::string notice = NodeListCheckNotice();
+  if (startupNoticePending || startupNoticeShown || notice.empty()) return 0;
+  startupNoticeShown = true;
+  ShowStatus(hwnd, "%s", notice.c_str());
+  return 0;
+}
+
 MRESULT MainTimer(HWND hwnd, ULONG, MPARAM mp1, MPARAM) {
   if (LONGFROMMP(mp1) != kRescanTimerId) return TRUE;
   ++tickCounter;
@@ -163,7 +181,8 @@ const MessageTable kMainDialogTable[] = {
     {WM_INITDLG, InitMainDialog},       {WM_COMMAND, MainCommand},
     {WM_CONTROL, MainControl},          {WM_CLOSE, MainClose},
     {WM_MEASUREITEM, OutboundMeasureItem}, {WM_DRAWITEM, OutboundDrawItem},
-    {WM_TIMER, MainTimer},              {0, nullptr},
+    {WM_TIMER, MainTimer},              {WM_NODELIST_CHECKED, NodelistChecked},
+    {0, nullptr},
 };
 
 }  // namespace

@@ -6,3 +6,6 @@
 #include "pm/pm.h"
 
 MRESULT MainDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+// Posted to the main dialog when the background check of the nodelist has ended.
+inline constexpr ULONG WM_NODELIST_CHECKED = WM_USER + 40;

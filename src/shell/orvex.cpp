@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "controls/controls.h"
+#include "core/the_node_list.h"
 #include "resources/resources.h"
 #include "shell/main_dialog.h"
 #include "base/window_helpers.h"
@@ -28,12 +29,19 @@ Main::Main(int, char**) {
   CtlRegisterClasses(hab_);
   WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, MainDialogProc, NULLHANDLE, 1, nullptr);
   AddToSwitchList(MainDialogWindow, "ORVEX");
+  // The nodelist's check values are checked while the operator already works; the main dialog
+  // tells what the check found.
+  if (MainDialogWindow != NULLHANDLE) {
+    HWND mainDialog = MainDialogWindow;
+    StartNodeListCheck([mainDialog] { WinPostMsg(mainDialog, WM_NODELIST_CHECKED, 0, 0); });
+  }
   // A logout, a closed terminal or a service stop ends the program as its own close does, so
   // that no busy mark is left to keep binkd from a node.
   if (MainDialogWindow != NULLHANDLE) PmCloseOnSessionEnd(MainDialogWindow);
 }
 
 Main::~Main() {
+  FinishNodeListCheck();
   PmCloseOnSessionEnd(NULLHANDLE);
   WinDestroyMsgQueue(hmq_);
   WinTerminate(hab_);

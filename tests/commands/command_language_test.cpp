@@ -54,6 +54,10 @@ TEST_F(CommandLanguage, WritesTheItemsOfTheCommand) {
       {"send as typed, case kept", "send crash 2:5020/1 " + Path("Files/Report.ZIP"),
        {{"139c0001.clo", {Path("Files/Report.ZIP")}}}},
       {"point address", "poll crash 2:5020/1.3", {{"139c0001.pnt/00000003.clo", {}}}},
+      // Relative to the own address, the built-in 2:5020/9999 here.
+      {"node of the own net", "poll crash /1042", {{"139c0412.clo", {}}}},
+      {"net of the own zone", "poll crash 5020/1042", {{"139c0412.clo", {}}}},
+      {"point of the own node", "poll crash .3", {{"139c270f.pnt/00000003.clo", {}}}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.probe);

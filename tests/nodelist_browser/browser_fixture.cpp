@@ -21,7 +21,10 @@ constexpr const char* kNodelist =
     "Host,5020,Moscow_Net,Moscow,Net_Host,7-495-1000000,9600,V34\r\n"
     "Hub,100,Hub_BBS,Moscow,Ivan_Petrov,7-495-1001001,33600,CM,V32B,V34\r\n"
     ",200,Quiet_Station,Tver,Anna_Smirnova,7-482-2002002,2400\r\n"
-    ",300,Станция_Тверь,Тверь,Владимир_Константинович_Ростовцев,7-482-3003003,9600\r\n"
+    // In CP866, as regional lists carry it: "Станция_Тверь,Тверь,Владимир_Константинович_Ростовцев".
+    ",300,\x91\xE2\xA0\xAD\xE6\xA8\xEF_\x92\xA2\xA5\xE0\xEC,\x92\xA2\xA5\xE0\xEC,"
+    "\x82\xAB\xA0\xA4\xA8\xAC\xA8\xE0_\x8A\xAE\xAD\xE1\xE2\xA0\xAD\xE2\xA8\xAD\xAE\xA2\xA8\xE7_"
+    "\x90\xAE\xE1\xE2\xAE\xA2\xE6\xA5\xA2,7-482-3003003,9600\r\n"
     "\x1A";
 constexpr const char* kExtras =
     "Cost 7-495- 65535\n"
@@ -57,6 +60,8 @@ HWND BrowserTest::Control(ULONG id) { return WinWindowFromID(NodelistBrowserWind
 std::string BrowserTest::Text(ULONG id) { return WindowText(Control(id)); }
 
 std::vector<std::string> BrowserTest::AddressListItems() { return ListItems(Control(kAddressList), 100); }
+
+std::vector<std::string> BrowserTest::MatchListItems() { return ListItems(Control(kMatchList), 300); }
 
 SWP BrowserTest::Position(HWND hwnd) {
   SWP swp{};

@@ -29,6 +29,8 @@ inline constexpr ULONG kNodeField = 410;
 inline constexpr ULONG kOk = 412;
 inline constexpr ULONG kModemType = 413;
 inline constexpr ULONG kCost = 414;
+inline constexpr ULONG kMatchList = 415;
+inline constexpr ULONG kSearchHint = 416;
 inline constexpr ULONG kStatusLine = 5555;
 
 using Tone = std::pair<ULONG, ULONG>;  // frequency, duration in ms
@@ -42,6 +44,8 @@ class BrowserTest : public testing::Test {
   // Texts of the open browser's controls.
   static std::string Text(ULONG id);
   static std::vector<std::string> AddressListItems();
+  // The rows of the list of a search's matches.
+  static std::vector<std::string> MatchListItems();
   static HWND Control(ULONG id);
   // The window's position and size as the window system reports it.
   static SWP Position(HWND hwnd);

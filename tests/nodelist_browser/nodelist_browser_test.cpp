@@ -146,7 +146,8 @@ TEST_F(BrowserTest, FailedLookupsSayWhySoundAndKeepTheFields) {
       {"2:5020/100.1", "Not found", true},
       {"2:5020", "2:5020 - is not valid address", true},
       {"2:5020/100 ", "2:5020/100  - is not valid address", true},
-      {"Ivan Petrov", "Ivan Petrov - is not valid address", true},
+      {"2:5020/100x", "2:5020/100x - is not valid address", true},  // one word, starts as an address
+      {"Nobody Here", "Not found", true},                              // a name: searched, nothing found
       {"", nullptr, false},
   };
   ModalScript script;
@@ -168,19 +169,19 @@ TEST_F(BrowserTest, FailedLookupsSayWhySoundAndKeepTheFields) {
   ASSERT_TRUE(script.Run());
 }
 
-// Typed and listed texts in Cyrillic come back as the same UTF-8 bytes; a name longer than its
-// 40-byte field keeps whole letters.
+// Typed Cyrillic comes back as the same UTF-8 bytes; a list in CP866 shows its texts in UTF-8,
+// and a name of 33 letters fits its 40-byte field whole.
 TEST_F(BrowserTest, CyrillicTextsAreShownAsTyped) {
   ModalScript script;
   script.Modal([] { OpenNodelistBrowser(nullptr); }).Then([&] {
     PmTypeText(Control(kNodeField), "Иван Петров");
     EXPECT_EQ(Text(kNodeField), "Иван Петров");
     PmPressKey(Control(kNodeField), kKeyReturn);
-    EXPECT_EQ(Text(kStatusLine), "Иван Петров - is not valid address");
+    EXPECT_EQ(Text(kStatusLine), "Not found");
     WinSetWindowText(Control(kNodeField), "");
     PmTypeText(Control(kNodeField), "2:5020/300");
     PmPressKey(Control(kNodeField), kKeyReturn);
-    EXPECT_EQ(Text(kSysop), "Владимир Константино");
+    EXPECT_EQ(Text(kSysop), "Владимир Константинович Ростовцев");
     EXPECT_EQ(Text(kSystem), "Станция Тверь");
     EXPECT_EQ(Text(kLocation), "Тверь");
     EXPECT_EQ(Text(kStatusLine), "");

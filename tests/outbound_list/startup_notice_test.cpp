@@ -118,7 +118,9 @@ TEST(StartupNoticeChild, Run) {
   } else {
     ASSERT_TRUE(PmPumpUntil([&] { return rescans == 1; }));
     EXPECT_EQ(ListLines(list).size(), 1u);
-    EXPECT_NE(StatusLine().find("NODELIST.003 fails its CRC check"), std::string::npos) << StatusLine();
+    // Checked on a thread of its own: told by the first rescan or when the check ends.
+    EXPECT_TRUE(PmPumpUntil([] { return StatusLine().find("NODELIST.003 fails its CRC check") != std::string::npos; }))
+        << StatusLine();
   }
 
   WinPostMsg(MainDialogWindow, WM_CLOSE, 0, 0);

@@ -84,7 +84,7 @@ TEST_F(OrvexctlTest, RefusesBadInputWithAMessage) {
   dir.Write("outb/readme", "");
   const std::string usage =
       "usage: orvexctl outbound\n       orvexctl node ADDRESS\n       orvexctl nodelist ADDRESS\n"
-      "       orvexctl run \"COMMAND LINE\"\n       orvexctl unbusy ADDRESS\n";
+      "       orvexctl nodelist --search TEXT\n       orvexctl run \"COMMAND LINE\"\n       orvexctl unbusy ADDRESS\n";
   struct Row {
     std::vector<std::string> arguments;
     int status;
@@ -119,6 +119,49 @@ TEST_F(OrvexctlTest, RunQueuesACommandAndNodelistLooksUp) {
   Result entry = Run({"nodelist", "2:5020/2"});
   EXPECT_EQ(entry.status, 0) << entry.err;
   EXPECT_NE(entry.out.find("Olga Petrova"), std::string::npos) << entry.out;
+}
+
+// The search as the browser lists it, one tab-separated line per match; names in CP866 (the
+// default) or in the code page the settings name, and a code page the system does not know told.
+TEST_F(OrvexctlTest, NodelistSearchPrintsTheMatchesBestFirst) {
+  const std::string list =
+      ";A test list\r\nZone,2,Gate,Here,Zed_Sysop,-Unpublished-,300,CM\r\n"
+      "Host,5020,Moscow_Net,Moscow,Host_Sysop,-Unpublished-,300\r\n"
+      ",2,Uplink_BBS,Moscow,Olga_Petrova,7-495-1234567,9600,CM,IBN\r\n"
+      ",3,Old_Moscowite,Tver,Petr_Ivanov,7-482-1234567,2400\r\n"
+      ",4,\x91\xE2\xA0\xAD\xE6\xA8\xEF,\x92\xA2\xA5\xE0\xEC,\x8F\xA5\xE2\xE0_\x88\xA2\xA0\xAD\xAE\xA2,-Unpublished-,300\r\n";
+  dir.Write("nl/NODELIST.001", list);
+  const std::string settings = "[nodelist]\npath=" + (dir / "nl").string() + "\n";
+  struct Row {
+    std::string charset;  // the [nodelist] charset line, "" for none
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;
+    std::string err;
+  } rows[] = {
+      {"",
+       {"nodelist", "--search", "moscow"},
+       0,
+       "2:5020/0@fidonet\tHost Sysop\tMoscow Net\tMoscow\n2:5020/2@fidonet\tOlga Petrova\tUplink BBS\tMoscow\n"
+       "2:5020/3@fidonet\tPetr Ivanov\tOld Moscowite\tTver\n",
+       ""},
+      {"", {"nodelist", "--search", "+IBN 2:5020"}, 0, "2:5020/2@fidonet\tOlga Petrova\tUplink BBS\tMoscow\n", ""},
+      {"charset=cp866\n", {"nodelist", "--search", "иванов"}, 0, "2:5020/4@fidonet\tПетр Иванов\tСтанция\tТверь\n", ""},
+      {"", {"nodelist", "--search", "nobody"}, 1, "", "Not found\n"},
+      {"charset=no-such-page\n",
+       {"nodelist", "--search", "olga"},
+       0,
+       "2:5020/2@fidonet\tOlga Petrova\tUplink BBS\tMoscow\n",
+       "warning: Nodelist charset no-such-page is unknown; its letters show as ?\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.arguments.back() + " " + row.charset);
+    dir.Write("orvex.cfg", settings + row.charset);
+    Result result = Run(row.arguments);
+    EXPECT_EQ(result.status, row.status);
+    EXPECT_EQ(result.out, row.out);
+    EXPECT_EQ(result.err, row.err);
+  }
 }
 
 TEST_F(OrvexctlTest, RefusesUnusableSettings) {

@@ -2,6 +2,7 @@
 //   orvexctl outbound       one node line per node
 //   orvexctl node ADDRESS   one item line per item of that node
 //   orvexctl nodelist ADDRESS  the node's nodelist entry as the browser shows it
+//   orvexctl nodelist --search TEXT  the entries found by name, one tab-separated line each
 //   orvexctl run "LINE"     executes one command line (poll, send, get) as the command box does
 //   orvexctl unbusy ADDRESS removes the node's busy marks when all of them are stale
 // Exit status: 0 done, 1 the node has no items (unbusy: no mark), 2 bad input or settings,
@@ -30,7 +31,7 @@ constexpr int kBadInput = 2;
 constexpr int kRefused = 3;
 
 int Usage() {
-  std::fprintf(stderr, "usage: orvexctl outbound\n       orvexctl node ADDRESS\n       orvexctl nodelist ADDRESS\n       orvexctl run \"COMMAND LINE\"\n       orvexctl unbusy ADDRESS\n");
+  std::fprintf(stderr, "usage: orvexctl outbound\n       orvexctl node ADDRESS\n       orvexctl nodelist ADDRESS\n       orvexctl nodelist --search TEXT\n       orvexctl run \"COMMAND LINE\"\n       orvexctl unbusy ADDRESS\n");
   return kBadInput;
 }
 
@@ -123,6 +124,9 @@ int Unbusy(Out& out, const char* address) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "nodelist") == 0 && std::strcmp(argv[2], "--search") == 0) {
+    return NodelistSearchCommand(argv[3], std::cout, std::cerr);
+  }
   if (argc == 3 && std::strcmp(argv[1], "nodelist") == 0) return NodelistCommand(argv[2], std::cout, std::cerr);
   if (argc == 3 && std::strcmp(argv[1], "run") == 0) return RunCommandLine(argv[2], std::cout, std::cerr);
   bool listAll = argc == 2 && std::strcmp(argv[1], "outbound") == 0;

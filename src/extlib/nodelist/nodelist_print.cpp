@@ -63,4 +63,28 @@ int RunNodelistCommand(const NodeList& list, const char* address, std::ostream& 
   return 0;
 }
 
+std::string SearchHitLine(const NodeSearchHit& hit, std::string_view separator) {
+  std::string line = hit.address.Text();
+  for (const std::string* text : {&hit.sysop, &hit.system, &hit.location}) {
+    line += separator;
+    line += *text;
+  }
+  return line;
+}
+
+int RunNodelistSearch(const NodeList& list, std::string_view text, std::ostream& out, std::ostream& err) {
+  // Every match: a script that reads the lines wants all of them, not the browser's first rows.
+  NodeSearchResult result = list.Search(text, std::size_t{1} << 30);
+  if (!result.problem.empty()) {
+    err << result.problem << '\n';
+    return 2;
+  }
+  if (result.hits.empty()) {
+    err << "Not found\n";
+    return 1;
+  }
+  for (const NodeSearchHit& hit : result.hits) out << SearchHitLine(hit, "\t") << '\n';
+  return 0;
+}
+
 }  // namespace fido
