@@ -15,7 +15,6 @@ namespace {
 
 constexpr unsigned kTaskNameSize = 80;
 
-
 struct MenuRow {
   USHORT style;
   USHORT id;

@@ -200,11 +200,11 @@ int AnalyseLine(const char* text) {
   char line[kLineCopySize];
   text::CopyUtf8(text, line, sizeof line);
   std::string foldedLine = text::FoldCase(line);
-  // The first pattern in the configured order found in the line wins: one line starts at most
-  // one reaction.
   // Patterns forgotten since the analyser was installed match nothing.
   std::shared_ptr<const std::vector<std::string>> patterns = settings::PeekAnalyserPatterns();
   if (patterns == nullptr || patterns != folded.patterns) return 0;
+  // The first pattern in the configured order found in the line wins: one line starts at most
+  // one reaction.
   std::optional<std::size_t> found = folded.automaton.FirstMatch(foldedLine);
   if (!found) return 0;
   return StartReaction((*patterns)[*found].c_str(), insertingInto) ? 1 : 0;
