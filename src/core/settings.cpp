@@ -34,7 +34,8 @@ std::vector<std::string> Keys(const char* section) {
 std::string OutboundPathIn(const CfgSection& outbound) { return Read<260>(outbound, "path", ""); }
 std::string OwnAddressIn(const CfgSection& outbound) { return Read<128>(outbound, "address", kDefaultOwnAddress); }
 
-// Kept values. The window thread's alone need no lock; the others take the mutex.
+// Kept values, 0 or empty while not read. Those of the window thread alone need no lock; the
+// rescan flag and the analyser patterns, read from other threads too, take the mutex.
 std::mutex keptMutex;
 int rescanMinutes = 0;
 std::string mailerTaskName;
