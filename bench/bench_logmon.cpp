@@ -76,8 +76,8 @@ void FifoIntoLogWindow(benchmark::State& state) {
   fs::path fifo = workspace.Path() / "binkd.fifo";
   mkfifo(fifo.c_str(), 0600);
   std::ofstream(workspace.Path() / "orvex.cfg") << Config(fifo, static_cast<int>(state.range(0)));
-  ForgetLogSettings();
-  ForgetAnalyserRules();
+  settings::ForgetLogSettings();
+  settings::ForgetAnalyserPatterns();
   HWND window = LoadLogWindow(1);
   HWND list = WinWindowFromID(window, kLogListId);
   int writer = -1;
@@ -111,8 +111,8 @@ void FifoIntoLogWindow(benchmark::State& state) {
 void AppendOnWindowThread(benchmark::State& state) {
   Workspace workspace;
   std::ofstream(workspace.Path() / "orvex.cfg") << "[log]\n";
-  ForgetLogSettings();
-  ForgetAnalyserRules();
+  settings::ForgetLogSettings();
+  settings::ForgetAnalyserPatterns();
   HWND window = LoadLogWindow(1);
   HWND list = WinWindowFromID(window, kLogListId);
   char line[] = "+ 16 Dec 15:27:13 [12777] sent: /var/spool/ftn/out/file.pkt (26, 26.00 CPS, 2:5020/2@fidonet)";
@@ -136,7 +136,7 @@ void AppendOnWindowThread(benchmark::State& state) {
 void SendAcrossThreads(benchmark::State& state) {
   Workspace workspace;
   std::ofstream(workspace.Path() / "orvex.cfg") << "[log]\n";
-  ForgetLogSettings();
+  settings::ForgetLogSettings();
   HWND window = LoadLogWindow(1);
   HWND list = WinWindowFromID(window, kLogListId);
   for (auto _ : state) {

@@ -15,9 +15,6 @@ namespace {
 
 constexpr unsigned kTaskNameSize = 80;
 
-// Kept for the rest of the run once a name was configured; only the message reads it anew.
-char mailerTaskLower[kTaskNameSize] = {};
-
 struct MenuRow {
   USHORT style;
   USHORT id;
@@ -125,9 +122,9 @@ std::string MailerTaskName() {
 }
 
 int SwitchToMailer() {
-  if (mailerTaskLower[0] == '\0') {
-    text::CopyUtf8(text::FoldCase(MailerTaskName()), mailerTaskLower, sizeof mailerTaskLower);
-  }
+  // The kept name: only the message reads it anew.
+  char mailerTaskLower[kTaskNameSize];
+  text::CopyUtf8(text::FoldCase(settings::KeptMailerTaskName()), mailerTaskLower, sizeof mailerTaskLower);
   HAB hab = WinQueryAnchorBlock(HWND_DESKTOP);
   ULONG count = WinQuerySwitchList(hab, nullptr, 0);
   // A count followed by the entries, in ULONGs so that the block is aligned; freed on every path.

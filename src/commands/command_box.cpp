@@ -52,10 +52,7 @@ void AddHistoryLine(const char* text) {
 }
 
 void LoadCommandHistory() {
-  std::vector<char> keys(kHistorySize);
-  settings::CommandHistorySection().GetString(nullptr, keys.data(), kHistorySize, "");
-  // The reader zero-fills the buffer and always leaves its last byte zero.
-  for (const char* key = keys.data(); *key != '\0'; key += std::strlen(key) + 1) AddHistoryLine(key);
+  for (const std::string& line : settings::CommandHistory()) AddHistoryLine(line.c_str());
 }
 
 int CountWordBreaks(const char* text) {

@@ -8,7 +8,6 @@
 #include "pm/pm.h"
 
 inline constexpr std::size_t kCompletionTextSize = 256;
-inline constexpr std::size_t kHistorySize = 16000;
 
 // Two groups closed by an empty word: the command words, then the flavour words, in the order
 // completion tries them.

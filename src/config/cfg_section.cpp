@@ -186,18 +186,38 @@ int ParseDecimal(const char* text) {
   return static_cast<int>(value);
 }
 
+// The text read once, opened as a stream; null when the file could not be opened. An empty
+// text reads as a file without sections.
+std::FILE* OpenText(const std::string& contents, bool opened) {
+  if (!opened || contents.empty()) return nullptr;
+  return fmemopen(const_cast<char*>(contents.data()), contents.size(), "r");
+}
+
 }  // namespace
+
+CfgText::CfgText(const char* file) : file_(file != nullptr ? file : "") {
+  File opened{std::fopen(file_.c_str(), "r")};
+  if (!opened) return;
+  opened_ = true;
+  char chunk[4096];
+  while (std::size_t got = std::fread(chunk, 1, sizeof chunk, opened.get())) text_.append(chunk, got);
+}
 
 CfgSection::CfgSection(const char* section, const char* file) {
   CopyName(section_, kNameSize, section);
   CopyName(file_, kNameSize, file);
 }
 
+CfgSection::CfgSection(const char* section, const CfgText& text) : CfgSection(section, text.file_.c_str()) {
+  text_ = &text;
+}
+
 int CfgSection::GetString(const char* key, char* buffer, unsigned size, const char* defaultValue) const {
   if (buffer == nullptr || size == 0) return 0;
   std::memset(buffer, 0, size);
   unsigned count = 0;
-  if (File file{std::fopen(file_, "r")}) {
+  File file{text_ != nullptr ? OpenText(text_->text_, text_->opened_) : std::fopen(file_, "r")};
+  if (file) {
     LineReader lines(file.get(), file_);
     count = Scan(lines, section_, key, buffer, size);
   }

@@ -10,10 +10,26 @@
 // is skipped.
 inline constexpr unsigned kCfgLineMax = 4096;
 
+// A configuration file's text, read once. Sections made on it answer from that text and never
+// open the file again, so several requests open the file once and see one state of it. A file
+// that cannot be opened answers as a missing file does.
+class CfgText {
+ public:
+  explicit CfgText(const char* file);
+
+ private:
+  friend class CfgSection;
+  std::string file_;
+  bool opened_ = false;
+  std::string text_;
+};
+
 class CfgSection {
  public:
   // Copies both texts (each cut to 127 characters); a null text counts as empty.
   CfgSection(const char* section, const char* file);
+  // Answers from text, which must outlive the section, instead of opening the file.
+  CfgSection(const char* section, const CfgText& text);
 
   // With a key: places the key's value (or defaultValue) in buffer. With a null key: places the
   // section's keys, each zero-terminated, the list closed by an empty text.
@@ -31,6 +47,7 @@ class CfgSection {
   static constexpr unsigned kNameSize = 128;
   char section_[kNameSize] = {};
   char file_[kNameSize] = {};
+  const CfgText* text_ = nullptr;
 };
 
 // Names the first line of the file that is too long for the reader ("orvex.cfg: line 7 is

@@ -11,9 +11,6 @@
 
 namespace {
 
-char outboundPath[260];
-char rescanFlagPath[260];
-
 // Paths written with backslashes (the old default among them) become Linux paths.
 void ToLinuxPath(char* path) {
   for (char* p = path; *p; ++p)
@@ -38,14 +35,12 @@ std::string TakeOwnAddress(const char* text) {
 
 }  // namespace
 
-const char* PmOut::ReadOutboundPath() {
-  std::snprintf(outboundPath, sizeof outboundPath, "%s", settings::OutboundPath().c_str());
-  return outboundPath;
-}
+PmOut::PmOut() : PmOut(settings::ReadOutboundSettings()) {}
 
-PmOut::PmOut() : Out(ReadOutboundPath()) {
+// Both keys come from one reading of the file.
+PmOut::PmOut(const settings::OutboundSettings& outbound) : Out(outbound.path.c_str()) {
   // The main dialog does not exist yet; it shows a refusal after its first rescan.
-  addressMessage_ = TakeOwnAddress(settings::OwnAddress().c_str());
+  addressMessage_ = TakeOwnAddress(outbound.ownAddress.c_str());
   addressInvalid_ = addressMessage_.empty() ? 0 : 1;
 }
 
@@ -71,10 +66,9 @@ std::string PmOut::WriteFailure() const {
 }
 
 void PmOut::RescanFlagFile() {
-  if (rescanFlagPath[0] == '\0') {
-    std::snprintf(rescanFlagPath, sizeof rescanFlagPath, "%s", settings::RescanFlagPath().c_str());
-    ToLinuxPath(rescanFlagPath);
-  }
+  char rescanFlagPath[260];
+  std::snprintf(rescanFlagPath, sizeof rescanFlagPath, "%s", settings::RescanFlagPath().c_str());
+  ToLinuxPath(rescanFlagPath);
   int fd = ::open(rescanFlagPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd >= 0) ::close(fd);
 }

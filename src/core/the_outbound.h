@@ -13,8 +13,6 @@ class PmOut : public Out {
   PmOut();
 
   bool IsValid() const { return addressInvalid_ == 0; }
-  // Key "path" of section "outbound", read again into the path buffer.
-  static const char* ReadOutboundPath();
   // Creates the mailer's rescan flag file, or empties it (path read at the first call).
   static void RescanFlagFile();
   // What kept the last Rescan from the outbound, as a text for the operator (no path set, or
@@ -27,6 +25,8 @@ class PmOut : public Out {
   const std::string& AddressMessage() const { return addressMessage_; }
 
  private:
+  explicit PmOut(const settings::OutboundSettings& outbound);
+
   int addressInvalid_ = 1;
   std::string addressMessage_;
 };

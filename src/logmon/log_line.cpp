@@ -1,5 +1,4 @@
 // The rule by which pipe text becomes rows of a log list, and the follow rule.
-#include <atomic>
 #include <cstring>
 
 #include "core/settings.h"
@@ -11,21 +10,9 @@ namespace {
 // Rows are the size of the pipe's pieces; a longer line takes several consecutive rows.
 constexpr std::size_t kRowSize = 256;
 
-// 0 not read yet, 1 on, 2 off.
-std::atomic<int> severityColours{0};
-
-bool SeverityColours() {
-  int setting = severityColours.load();
-  if (setting == 0) {
-    setting = settings::SeverityColours() ? 1 : 2;
-    severityColours.store(setting);
-  }
-  return setting == 1;
-}
-
 // The mailer's mark of a line: "!" an error, "?" a warning.
 LONG MarkColour(std::string_view line) {
-  if (line.size() < 2 || line[1] != ' ' || !SeverityColours()) return 0;
+  if (line.size() < 2 || line[1] != ' ' || !settings::SeverityColours()) return 0;
   if (line[0] == '!') return kErrorLineColour;
   if (line[0] == '?') return kWarningLineColour;
   return 0;
@@ -76,5 +63,3 @@ LONG AppendLogText(HWND list, std::string_view text, const LogPart& part) {
 }
 
 void AppendLogLine(HWND list, char* text) { AppendLogText(list, text != nullptr ? text : ""); }
-
-void ForgetLogLineSettings() { severityColours.store(0); }

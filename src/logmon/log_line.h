@@ -24,6 +24,3 @@ struct LogPart {
 // the text up to its first line end, without trailing blanks and without a leading mark and
 // its blank, each row in the colour of the mark. Returns that colour.
 LONG AppendLogText(HWND list, std::string_view text, const LogPart& part = {});
-
-// Forgets the cached colour setting, as a new run would. For tests.
-void ForgetLogLineSettings();

@@ -17,7 +17,6 @@ namespace {
 // Sizes last seen per log number, for the whole run (closing a window keeps them).
 SHORT lastWidth[kLogTableSize];
 SHORT lastHeight[kLogTableSize];
-char connectText[80];
 
 #pragma pack(push, 2)
 struct LogCreateData {
@@ -143,18 +142,4 @@ MRESULT LogDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   return TableDispatch(kLogDialogTable, WinDefDlgProc, hwnd, msg, mp1, mp2);
 }
 
-const char* ConnectText() {
-  if (connectText[0] != '\0') return connectText;
-  char value[sizeof connectText];
-  std::snprintf(value, sizeof value, "%s", settings::LogConnect().c_str());
-  // The value is written in double quotes: drop the first character, end at the next quote.
-  const char* inner = value[0] != '\0' ? value + 1 : value;
-  std::snprintf(connectText, sizeof connectText, "%.*s", static_cast<int>(std::strcspn(inner, "\"")), inner);
-  return connectText;
-}
-
-void ForgetLogSettings() {
-  ForgetLogQuantity();
-  connectText[0] = '\0';
-  ForgetLogLineSettings();
-}
+const char* ConnectText() { return settings::ConnectText(); }

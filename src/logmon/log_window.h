@@ -20,6 +20,3 @@ MRESULT LogDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // The text of the Connection button: section "log", key "connect", written in double quotes.
 const char* ConnectText();
-
-// Forgets the cached quantity, connect text and colour setting, as a new run would. For tests.
-void ForgetLogSettings();

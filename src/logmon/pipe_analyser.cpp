@@ -23,29 +23,26 @@
 
 namespace {
 
-constexpr std::size_t kRulesSize = 32768;
-constexpr std::size_t kValueSize = 256;
 constexpr std::size_t kLineCopySize = 257;
 constexpr std::size_t kProgramTextMax = 259;
 
-// Loaded once by the window thread while empty, afterwards only read (reactions keep pointers
-// to their pattern in it for as long as they run).
-char analyserRules[kRulesSize];
-// The patterns case-folded, in the order of analyserRules, and all of them in one automaton, so
-// a line is read once whatever the number of patterns; loaded and read with analyserRules.
-std::vector<std::string> foldedRules;
-text::PatternSet rulePatterns;
+// The kept patterns case-folded, all of them in one automaton, so a line is read once whatever
+// the number of patterns; built by the window thread from the list it names.
+struct FoldedPatterns {
+  std::shared_ptr<const std::vector<std::string>> patterns;
+  text::PatternSet automaton;
+};
+FoldedPatterns folded;
 // All log lists are list boxes of one class: the procedure each had before its hook.
 PFNWP savedListProc = nullptr;
 // Melodies and program starts count apart, so playing melodies never hold a program back.
 std::atomic<int> runningMelodies{0};
 std::atomic<int> runningPrograms{0};
 
-void LoadAnalyserRules() {
-  settings::AnalyserSection().GetString(nullptr, analyserRules, sizeof analyserRules, "");
-  foldedRules.clear();
-  for (const char* key = analyserRules; *key != '\0'; key += std::strlen(key) + 1) foldedRules.push_back(text::FoldCase(key));
-  rulePatterns = text::PatternSet(foldedRules);
+void FoldPatterns(std::shared_ptr<const std::vector<std::string>> patterns) {
+  std::vector<std::string> foldedPatterns;
+  for (const std::string& pattern : *patterns) foldedPatterns.push_back(text::FoldCase(pattern));
+  folded = {std::move(patterns), text::PatternSet(foldedPatterns)};
 }
 
 // The line being inserted, for AnalyseLine to report into the window it goes to.
@@ -92,9 +89,8 @@ bool ParenthesisedText(const char* argument, std::string* text) {
 void PlayMelodyFor(HWND window, const char* argument) {
   std::string name;
   if (!ParenthesisedText(argument, &name)) return;
-  char notes[kValueSize];
-  settings::MelodiesSection().GetString(name.c_str(), notes, sizeof notes, "");
-  const char* next = notes;
+  std::string notes = settings::MelodyNotes(name.c_str());
+  const char* next = notes.c_str();
   long frequency = 0;
   long duration = 0;
   long played = 0;
@@ -153,9 +149,8 @@ void RunReaction(HWND window, ReactionKind kind, const char* value) {
 // Runs the reaction of a pattern in a thread of its own; false when it has none, when its kind
 // has reached its limit or when no thread could be made (both said in the window's status line).
 bool StartReaction(const char* key, HWND window) {
-  char value[kValueSize];
-  settings::AnalyserSection().GetString(key, value, sizeof value, "");
-  ReactionKind kind = KindOf(value);
+  std::string value = settings::AnalyserReaction(key);
+  ReactionKind kind = KindOf(value.c_str());
   if (kind == ReactionKind::kNone) return false;
   std::atomic<int>& running = kind == ReactionKind::kMelody ? runningMelodies : runningPrograms;
   if (running.fetch_add(1) >= kMaxReactions) {
@@ -165,7 +160,7 @@ bool StartReaction(const char* key, HWND window) {
     return false;
   }
   try {
-    std::thread([window, kind, &running, reaction = std::string(value)] {
+    std::thread([window, kind, &running, reaction = std::move(value)] {
       try {
         RunReaction(window, kind, reaction.c_str());
       } catch (const std::exception& e) {
@@ -186,7 +181,8 @@ bool StartReaction(const char* key, HWND window) {
 }  // namespace
 
 void InstallAnalyser(HWND window) {
-  if (analyserRules[0] == '\0') LoadAnalyserRules();
+  std::shared_ptr<const std::vector<std::string>> patterns = settings::KeptAnalyserPatterns();
+  if (patterns != folded.patterns) FoldPatterns(std::move(patterns));
   PFNWP previous = WinSubclassWindow(WinWindowFromID(window, kLogListId), AnalyserProc);
   if (previous != nullptr && previous != AnalyserProc) savedListProc = previous;
 }
@@ -203,20 +199,20 @@ MRESULT AnalyserProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 int AnalyseLine(const char* text) {
   char line[kLineCopySize];
   text::CopyUtf8(text, line, sizeof line);
-  std::string folded = text::FoldCase(line);
+  std::string foldedLine = text::FoldCase(line);
+  // Patterns forgotten since the analyser was installed match nothing.
+  std::shared_ptr<const std::vector<std::string>> patterns = settings::PeekAnalyserPatterns();
+  if (patterns == nullptr || patterns != folded.patterns) return 0;
   // The first pattern in the configured order found in the line wins: one line starts at most
   // one reaction.
-  std::optional<std::size_t> found = rulePatterns.FirstMatch(folded);
+  std::optional<std::size_t> found = folded.automaton.FirstMatch(foldedLine);
   if (!found) return 0;
-  const char* key = analyserRules;
-  for (std::size_t i = 0; i < *found; ++i) key += std::strlen(key) + 1;
-  return StartReaction(key, insertingInto) ? 1 : 0;
+  return StartReaction((*patterns)[*found].c_str(), insertingInto) ? 1 : 0;
 }
 
 void AnalyserAction(const char* key) {
-  char value[kValueSize];
-  settings::AnalyserSection().GetString(key, value, sizeof value, "");
-  RunReaction(NULLHANDLE, KindOf(value), value);
+  std::string value = settings::AnalyserReaction(key);
+  RunReaction(NULLHANDLE, KindOf(value.c_str()), value.c_str());
 }
 
 void PlayMelody(const char* argument) { PlayMelodyFor(NULLHANDLE, argument); }
@@ -224,9 +220,3 @@ void PlayMelody(const char* argument) { PlayMelodyFor(NULLHANDLE, argument); }
 void StartProgram(const char* argument) { StartProgramFor(NULLHANDLE, argument); }
 
 int RunningReactions() { return runningMelodies.load() + runningPrograms.load(); }
-
-void ForgetAnalyserRules() {
-  analyserRules[0] = '\0';
-  foldedRules.clear();
-  rulePatterns = text::PatternSet();
-}

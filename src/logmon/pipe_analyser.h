@@ -30,5 +30,3 @@ void StartProgram(const char* argument);
 
 // Reactions running now. For tests.
 int RunningReactions();
-// Forgets the loaded patterns, as a new run would; no reaction may be running. For tests.
-void ForgetAnalyserRules();

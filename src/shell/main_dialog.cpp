@@ -21,7 +21,6 @@
 namespace {
 
 LONG tickCounter = 0;
-int rescanSetting = 0;
 // What went wrong before the dialog existed waits for the end of the first rescan, whose own
 // texts would wipe it at once.
 bool startupNoticePending = false;
@@ -32,7 +31,7 @@ MRESULT InitMainDialog(HWND hwnd, ULONG, MPARAM, MPARAM) {
   MainDialogWindow = hwnd;
   // The count and the setting belong to this dialog's timer.
   tickCounter = 0;
-  rescanSetting = 0;
+  settings::ForgetRescanMinutes();
   startupNoticePending = true;
   startupNoticeShown = false;
   HWND header = WinWindowFromID(hwnd, kHeaderId);
@@ -169,8 +168,7 @@ MRESULT NodelistChecked(HWND hwnd, ULONG, MPARAM, MPARAM) {
 MRESULT MainTimer(HWND hwnd, ULONG, MPARAM mp1, MPARAM) {
   if (LONGFROMMP(mp1) != kRescanTimerId) return TRUE;
   ++tickCounter;
-  if (rescanSetting == 0) rescanSetting = settings::RescanMinutes();
-  if (rescanSetting < tickCounter) {
+  if (settings::RescanMinutes() < tickCounter) {
     tickCounter = 0;
     WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(kCmdRescan), 0);
   }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "controls/controls.h"
+#include "core/settings.h"
 #include "logmon/log_window.h"
 #include "logmon/pipe_analyser.h"
 #include "pm/testing.h"
@@ -48,8 +49,8 @@ class BadLogPipe : public testing::Test {
     ASSERT_EQ(mkfifo(fifo_.c_str(), 0600), 0);
     dir_.Write("orvex.cfg", "[log]\nquantity=1\npipe1=" + fifo_.string() + "\n");
     dir_.Enter();
-    ForgetLogSettings();
-    ForgetAnalyserRules();
+    settings::ForgetLogSettings();
+    settings::ForgetAnalyserPatterns();
     window_ = LoadLogWindow(1);
     ASSERT_NE(window_, NULLHANDLE);
   }

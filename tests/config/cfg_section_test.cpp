@@ -125,6 +125,47 @@ TEST(CfgSection, GetStringTable) {
   }
 }
 
+// A text read once answers every case as the file itself does.
+TEST(CfgSection, ATextReadOnceAnswersAsTheFile) {
+  for (const StringCase& row : kStringCases) {
+    SCOPED_TRACE(row.probe);
+    TempDir dir;
+    dir.Enter();
+    dir.Write(kFile, row.file);
+    CfgText text(kFile);
+    std::vector<char> buffer(row.size, '#');
+    int result = CfgSection(row.section, text).GetString(row.key, buffer.data(), row.size, row.defaultValue);
+    EXPECT_EQ(result, row.result);
+    EXPECT_EQ(std::string(buffer.data(), buffer.size()), Padded(row.text, row.size));
+  }
+}
+
+// Sections made on a text never look at the file again: they see the state it was read in.
+TEST(CfgSection, ATextReadOnceKeepsItsState) {
+  TempDir dir;
+  dir.Enter();
+  dir.Write(kFile, "[s]\nk=before\nn=3\n");
+  CfgText text(kFile);
+  dir.Write(kFile, "[s]\nk=after\nn=4\n");
+  char buffer[16];
+  EXPECT_EQ(CfgSection("s", text).GetString("k", buffer, sizeof buffer, ""), 6);
+  EXPECT_STREQ(buffer, "before");
+  std::filesystem::remove(dir / kFile);
+  EXPECT_EQ(CfgSection("S", text).GetInt("n", 0), 3);
+
+  // A missing file stays missing for the text, even once the file is there.
+  CfgText missing(kFile);
+  dir.Write(kFile, "[s]\nk=late\n");
+  EXPECT_EQ(CfgSection("s", missing).GetString("k", buffer, sizeof buffer, "dflt"), 4);
+  EXPECT_STREQ(buffer, "dflt");
+  EXPECT_EQ(CfgSection("s", missing).GetInt("k", 17), 17);
+  // An empty file reads as one without the section.
+  dir.Write(kFile, "");
+  CfgText empty(kFile);
+  EXPECT_EQ(CfgSection("s", empty).GetString(nullptr, buffer, sizeof buffer, "d"), 1);
+  EXPECT_STREQ(buffer, "d");
+}
+
 TEST(CfgSection, MissingFileGivesTheDefault) {
   TempDir dir;
   dir.Enter();

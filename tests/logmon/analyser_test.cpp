@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "log_fixture.h"
+#include "core/settings.h"
 #include "logmon/log_window.h"
 #include "logmon/pipe_analyser.h"
 #include "pm/testing.h"
@@ -36,7 +37,7 @@ class AnalyserTest : public LogWindowTest {
   // Opens a log window under the configuration, lets the lines in and waits for the reactions.
   void Feed(const std::string& config, const std::vector<std::string>& lines) {
     WriteConfig(config);
-    ForgetAnalyserRules();
+    settings::ForgetAnalyserPatterns();
     HWND window = Open(1);
     for (const std::string& line : lines) Append(List(window), line);
     EXPECT_TRUE(PumpUntil([] { return RunningReactions() == 0; }));

@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include "controls/controls.h"
+#include "core/settings.h"
 #include "logmon/log_window.h"
 #include "logmon/pipe_monitor.h"
 #include "logmon/pipe_analyser.h"
@@ -16,8 +17,8 @@ void LogWindowTest::SetUp() {
   CtlRegisterClasses(1);
   dir.Enter();
   WriteConfig("");
-  ForgetLogSettings();
-  ForgetAnalyserRules();
+  settings::ForgetLogSettings();
+  settings::ForgetAnalyserPatterns();
   SetPipeRetryPace(10000);
 }
 

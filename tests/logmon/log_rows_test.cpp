@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "log_fixture.h"
+#include "core/settings.h"
 #include "logmon/log_charset.h"
 #include "logmon/log_window.h"
 #include "logmon/pipe_analyser.h"
@@ -121,7 +122,7 @@ TEST_F(LogRowsTest, ErrorAndWarningRowsAreColouredAndTheirContinuationsToo) {
     Close(window);
     feed.reset();
     std::filesystem::remove(dir / "binkd.log");
-    ForgetLogSettings();
+    settings::ForgetLogSettings();
   }
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "log_fixture.h"
+#include "core/settings.h"
 #include "logmon/log_window.h"
 #include "pm/testing.h"
 
@@ -158,7 +159,7 @@ TEST_F(LogSearchTest, TheConnectValueStandsInDoubleQuotes) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.probe);
     WriteConfig(row.config);
-    ForgetLogSettings();
+    settings::ForgetLogSettings();
     EXPECT_STREQ(ConnectText(), row.text);
   }
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "log_fixture.h"
+#include "core/settings.h"
 #include "logmon/log_window.h"
 #include "pm/testing.h"
 #include "shell/main_dialog.h"
@@ -59,7 +60,7 @@ TEST_F(LogWindowsTest, QuantityComesFromTheConfiguration) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.probe);
     WriteConfig(row.config);
-    ForgetLogSettings();
+    settings::ForgetLogSettings();
     EXPECT_EQ(LogQuantity(), row.quantity);
     EXPECT_EQ(std::string(LogQuantityNotice()).empty(), !row.notice) << LogQuantityNotice();
     // Served from the cache afterwards.

@@ -34,6 +34,7 @@ class OrvexctlTest : public ::testing::Test {
     pid_t pid = fork();
     if (pid == 0) {
       if (chdir(dir.Path().c_str()) != 0) _exit(126);
+      for (std::string& variable : environment) putenv(variable.data());
       dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
       dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
       execv(ORVEXCTL_PATH, argv.data());
@@ -45,6 +46,7 @@ class OrvexctlTest : public ::testing::Test {
   }
 
   TempDir dir;
+  std::vector<std::string> environment;  // NAME=value, added for the runs
 };
 
 TEST_F(OrvexctlTest, ListsNodesAndItems) {
@@ -61,6 +63,19 @@ TEST_F(OrvexctlTest, ListsNodesAndItems) {
   EXPECT_EQ(node.status, 0);
   EXPECT_EQ(node.out, file + ",10,2send,delete\nlist,-,2get,-\n");
   EXPECT_EQ(node.err, "");
+}
+
+// The outbound's path and the own address come from one reading of orvex.cfg: a library
+// preloaded into orvexctl counts the opens.
+TEST_F(OrvexctlTest, OutboundReadsTheConfigurationOnce) {
+  dir.Write("orvex.cfg", "[outbound]\npath=" + (dir / "outb").string() + "\naddress=2:5020/1\n[nodelist]\npath=" +
+                             (dir / "nodelist").string() + "\n");
+  dir.Write("outb/139c0002.clo", "");
+  environment = {std::string("LD_PRELOAD=") + CFG_OPEN_COUNTER_PATH, "ORVEX_OPEN_LOG=" + (dir / "opens").string()};
+  Result all = Run({"outbound"});
+  EXPECT_EQ(all.status, 0) << all.err;
+  EXPECT_EQ(all.out, "2:5020/2,0,0,0,0m,P2,M ,X ,A ,R \n");
+  EXPECT_EQ(dir.Read("opens"), "orvex.cfg\n");
 }
 
 // Nothing hides: items binkd will not send are told apart, a request's password never shows.
