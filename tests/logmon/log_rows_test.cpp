@@ -13,7 +13,7 @@
 #include "logmon/log_charset.h"
 #include "logmon/log_window.h"
 #include "logmon/pipe_analyser.h"
-#include "pipe/feeds.h"
+#include "platform/pipe/feeds.h"
 #include "pm/testing.h"
 
 namespace {

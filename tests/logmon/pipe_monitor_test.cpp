@@ -16,7 +16,7 @@
 #include "log_fixture.h"
 #include "logmon/log_window.h"
 #include "logmon/pipe_monitor.h"
-#include "pipe/feeds.h"
+#include "platform/pipe/feeds.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "log_fixture.h"
 #include "logmon/log_window.h"
-#include "pipe/feeds.h"
+#include "platform/pipe/feeds.h"
 #include "pm/testing.h"
 
 namespace {
