@@ -63,7 +63,9 @@ std::string Lines() {
   std::string text;
   char line[160];
   for (int i = 0; i < kBatch; ++i) {
-    std::snprintf(line, sizeof line, "+ 16 Dec 15:27:13 [12777] sent: /var/spool/ftn/out/file%05d.pkt (26, 26.00 CPS, 2:5020/2@fidonet)\n", i);
+    std::snprintf(line, sizeof line,
+                  "+ 16 Dec 15:27:13 [12777] sent: /var/spool/ftn/out/file%05d.pkt (26, 26.00 CPS, 2:5020/2@fidonet)\n",
+                  i);
     text += line;
   }
   return text;

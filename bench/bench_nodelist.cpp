@@ -116,7 +116,8 @@ void BM_PlainScan(benchmark::State& state) {
   std::string text = ReadWhole();
   for (auto _ : state) {
     std::size_t hits = 0;
-    for (std::size_t at = text.find("Number_39999"); at != std::string::npos; at = text.find("Number_39999", at + 1)) ++hits;
+    for (std::size_t at = text.find("Number_39999"); at != std::string::npos; at = text.find("Number_39999", at + 1))
+      ++hits;
     benchmark::DoNotOptimize(hits);
   }
 }
@@ -164,7 +165,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      seconds_[run.run_name.function_name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      seconds_[run.run_name.function_name] =
+          run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
     }
   }
 

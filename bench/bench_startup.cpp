@@ -38,16 +38,16 @@ constexpr const char* kChildOption = "--startup-child=";
 // The working directories of the children.
 struct Systems {
   bench::ScratchDirectory scratch;
-  fs::path empty;    // the minimal program's: nothing in it
-  fs::path fresh;    // ORVEX with an empty outbound and no nodelist
-  fs::path large;    // ORVEX on a large hub
+  fs::path empty;  // the minimal program's: nothing in it
+  fs::path fresh;  // ORVEX with an empty outbound and no nodelist
+  fs::path large;  // ORVEX on a large hub
 };
 Systems* theSystems = nullptr;
 
 std::string Settings(const fs::path& directory) {
-  return "[outbound]\npath=" + (directory / "outb").string() + "\n[nodelist]\npath=" +
-         (directory / "nodelist").string() + "\n[mailer]\nrescan_flag=" + (directory / "rescan.flag").string() +
-         "\n[log]\nquantity=0\n";
+  return "[outbound]\npath=" + (directory / "outb").string() +
+         "\n[nodelist]\npath=" + (directory / "nodelist").string() +
+         "\n[mailer]\nrescan_flag=" + (directory / "rescan.flag").string() + "\n[log]\nquantity=0\n";
 }
 
 void MakeSystems(Systems& systems) {
@@ -132,8 +132,8 @@ BENCHMARK(BM_StartOrvexLargeHub)->UseManualTime()->Unit(benchmark::kMillisecond)
 const DlgItemTemplate kOneControl[] = {
     {WC_STATIC, "Hello", WS_VISIBLE | SS_TEXT | DT_LEFT, 4, 4, 80, 8, 100},
 };
-const DlgTemplate kMinimalDialog = {100, 100, "Minimal", WS_VISIBLE | FS_BORDER, FCF_TITLEBAR | FCF_SYSMENU,
-                                    25, 33, 120, 40, "8.Helv", kOneControl, 1};
+const DlgTemplate kMinimalDialog = {
+    100, 100, "Minimal", WS_VISIBLE | FS_BORDER, FCF_TITLEBAR | FCF_SYSMENU, 25, 33, 120, 40, "8.Helv", kOneControl, 1};
 
 [[noreturn]] void RunMinimal() {
   HAB hab = WinInitialize(0);

@@ -25,8 +25,8 @@ void CheckValid(const fido::Address& address) {
   std::string_view domain = address.Domain();
   FUZZ_CHECK(domain.size() <= 8);
   for (char c : domain)
-    FUZZ_CHECK(std::islower(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) ||
-               c == '-' || c == '_');
+    FUZZ_CHECK(std::islower(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) || c == '-' ||
+               c == '_');
 
   std::string text = address.Text();
   fido::Address again(text.c_str());
@@ -41,8 +41,7 @@ void CheckValid(const fido::Address& address) {
   // The nodelist reads every full address that fido::Address reads.
   if (std::optional<fido::nodelist::NodeKey> key = fido::nodelist::ParseAddressForNodelist(text))
     FUZZ_CHECK(*key == fido::nodelist::MakeNodeKey(addr.zone, addr.net, addr.node, addr.point));
-  else
-    FUZZ_CHECK(false);
+  else FUZZ_CHECK(false);
 }
 
 }  // namespace

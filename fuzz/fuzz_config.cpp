@@ -101,10 +101,8 @@ void Probe(const CfgSection& cfg, const char* key) {
   for (unsigned size : kSizes) {
     Buffer buffer(size);
     int result = cfg.GetString(key, buffer.bytes.get(), size, "");
-    if (key == nullptr)
-      CheckList(buffer, result, whole);
-    else
-      CheckValue(buffer, result, whole);
+    if (key == nullptr) CheckList(buffer, result, whole);
+    else CheckValue(buffer, result, whole);
   }
   if (key != nullptr) {
     constexpr int kDefault = 0x5a5a;

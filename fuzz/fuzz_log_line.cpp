@@ -37,9 +37,12 @@ int StartCount(std::uint8_t choice) {
 
 int StartSelection(std::uint8_t choice, int count) {
   switch ((choice / 8) % 3) {
-    case 0: return LIT_NONE;
-    case 1: return count > 0 ? count - 1 : LIT_NONE;
-    default: return count > 0 ? 0 : LIT_NONE;
+    case 0:
+      return LIT_NONE;
+    case 1:
+      return count > 0 ? count - 1 : LIT_NONE;
+    default:
+      return count > 0 ? 0 : LIT_NONE;
   }
 }
 
@@ -58,10 +61,8 @@ void Append(char* piece) {
   FUZZ_CHECK(original.find(line) != std::string::npos);
   FUZZ_CHECK(line.size() <= 1 || line.back() != ' ');
   bool lastWasSelected = before.selected == before.count - 1;
-  if (lastWasSelected)
-    FUZZ_CHECK(list.selected == before.count);
-  else
-    FUZZ_CHECK(list.selected == before.selected);
+  if (lastWasSelected) FUZZ_CHECK(list.selected == before.count);
+  else FUZZ_CHECK(list.selected == before.selected);
 }
 
 // The stream through the splitter; checks that the pieces are the stream.

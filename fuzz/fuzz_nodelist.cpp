@@ -63,8 +63,8 @@ void CheckEntry(const fido::NodeList& list, const std::string& text) {
   fido::Address address(text.c_str());
   if (!address.IsValid() || !fido::NodeListOperator(list).Find(address)) return;
   const fido::NodeInfo& info = address.info;
-  FUZZ_CHECK(Terminated(info.phone) && Terminated(info.password) && Terminated(info.system) &&
-             Terminated(info.sysop) && Terminated(info.location));
+  FUZZ_CHECK(Terminated(info.phone) && Terminated(info.password) && Terminated(info.system) && Terminated(info.sysop) &&
+             Terminated(info.location));
   std::ostringstream out;
   std::ostringstream err;
   FUZZ_CHECK(fido::RunNodelistCommand(list, text.c_str(), out, err) == 0);

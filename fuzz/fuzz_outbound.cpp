@@ -24,10 +24,12 @@
 
 namespace {
 
-constexpr const char* kReadAddresses[] = {"2:1/10", "2:1/10.1", "3:1/10", "2:1/10@fidonet", "2:1/10@othernet",
-                                          "1:1/0", "", "no address"};
+constexpr const char* kReadAddresses[] = {"2:1/10",          "2:1/10.1", "3:1/10", "2:1/10@fidonet",
+                                          "2:1/10@othernet", "1:1/0",    "",       "no address"};
 
-std::size_t FieldCount(std::string_view line) { return static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')) + 1; }
+std::size_t FieldCount(std::string_view line) {
+  return static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')) + 1;
+}
 
 bool HasEmptyField(std::string_view line) {
   return line.empty() || line.front() == ',' || line.back() == ',' || line.find(",,") != std::string_view::npos;
@@ -124,10 +126,8 @@ void RemoveOne(Out& out, const std::string& address, std::size_t seed, bool chec
   bool written = out.WriteNode(node) != 0;
   std::map<Kept, int> after = Tally(Items(ReadAgain(out, address)), true);
   if (!check) return;
-  if (written)
-    FUZZ_CHECK(after == expected);
-  else
-    FUZZ_CHECK(Contains(after, expected));
+  if (written) FUZZ_CHECK(after == expected);
+  else FUZZ_CHECK(Contains(after, expected));
 }
 
 // Gives one item another flavour: on success it has the new one and nothing else changed (but

@@ -68,7 +68,8 @@ const DlgItemTemplate kBrowserItems[] = {
     // Above the lookup's controls, which keep their places: the matches of a search by name,
     // and the syntax of a search.
     {WC_LISTBOX, "", kTabGroup | LS_NOADJUSTPOS, 3, 100, 211, 44, 415},
-    {WC_STATIC, "Name words; filters 2: 2:5020 +IBN +CM +Hub", kVisible | SS_TEXT | DT_LEFT | DT_VCENTER, 3, 147, 211, 8, 416},
+    {WC_STATIC, "Name words; filters 2: 2:5020 +IBN +CM +Hub", kVisible | SS_TEXT | DT_LEFT | DT_VCENTER, 3, 147, 211,
+     8, 416},
 };
 
 constexpr ULONG kViewerRadio = WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON;

@@ -27,7 +27,8 @@ HWND GetLogWindow(int log_num) { return Usable(log_num) ? logWindows[log_num].lo
 int LogQuantity() {
   bool readNow = false;
   int quantity = settings::LogQuantity(&readNow);
-  if (readNow && *settings::LogQuantityNotice() != '\0') ShowStatus(MainDialogWindow, "%s", settings::LogQuantityNotice());
+  if (readNow && *settings::LogQuantityNotice() != '\0')
+    ShowStatus(MainDialogWindow, "%s", settings::LogQuantityNotice());
   return quantity;
 }
 

@@ -107,19 +107,24 @@ void RouteMenuCommand(HWND window, SHORT id) {
     return;
   }
   switch (id) {
-    case kCmdMainDialog: BringToFront(MainDialogWindow); break;
-    case kCmdShowAll: ShowAll(quantity); break;
-    case kCmdHideAll: HideAll(quantity); break;
+    case kCmdMainDialog:
+      BringToFront(MainDialogWindow);
+      break;
+    case kCmdShowAll:
+      ShowAll(quantity);
+      break;
+    case kCmdHideAll:
+      HideAll(quantity);
+      break;
     case kCmdMailer:
       if (!SwitchToMailer()) ShowStatus(window, "Can't find %s in task list.", MailerTaskName().c_str());
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
-std::string MailerTaskName() {
-  return settings::MailerTaskName();
-}
+std::string MailerTaskName() { return settings::MailerTaskName(); }
 
 int SwitchToMailer() {
   // The kept name: only the message reads it anew.

@@ -13,7 +13,7 @@
 PFNWP previousCommandBoxProc = nullptr;
 PFNWP previousOutboundListProc = nullptr;
 
-const char* const CompletionWords[10] = {"poll",  "send",   "get",  "",          "crash",
+const char* const CompletionWords[10] = {"poll",   "send",   "get",  "",          "crash",
                                          "direct", "normal", "hold", "immediate", ""};
 char CompletionText[kCompletionTextSize];
 
@@ -46,7 +46,8 @@ const MessageTable kOutboundListTable[] = {{WM_CHAR, OutboundListKey}, {0, nullp
 
 void AddHistoryLine(const char* text) {
   HWND box = CommandBox();
-  auto found = static_cast<SHORT>(WinSendMsg(box, LM_SEARCHSTRING, MPFROM2SHORT(0, static_cast<USHORT>(LIT_FIRST)), MPFROMP(text)));
+  auto found = static_cast<SHORT>(
+      WinSendMsg(box, LM_SEARCHSTRING, MPFROM2SHORT(0, static_cast<USHORT>(LIT_FIRST)), MPFROMP(text)));
   if (found == LIT_NONE || found == LIT_ERROR) WinSendMsg(box, LM_INSERTITEM, MPFROMSHORT(0), MPFROMP(text));
   WinSetWindowText(box, "");
 }

@@ -98,9 +98,7 @@ const char* HeaderClose(const char* line) {
   return close == line + 1 ? nullptr : close;
 }
 
-bool IsWhiteSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
+bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 void TrimRight(char* text) {
   std::size_t length = std::strlen(text);

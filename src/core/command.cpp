@@ -124,7 +124,8 @@ NameResult AddSendName(Run& run, const std::string& typed, OutNode& node, int fl
       run.Report("Command canceled");
       return NameResult::kEndsCommand;
     }
-    for (const std::string& file : *chosen) node.AddFile(OutboundFile(file.c_str(), kOutSend, flavour, kAfterLeave, 0, 0));
+    for (const std::string& file : *chosen)
+      node.AddFile(OutboundFile(file.c_str(), kOutSend, flavour, kAfterLeave, 0, 0));
     return NameResult::kQueued;
   }
   std::ranges::replace(name, '\\', '/');
@@ -179,8 +180,7 @@ bool Refused(Run& run, std::string_view line) {
     return true;
   }
   text::Tokenizer all(line, text::kCommandSeparators);
-  while (all.Next()) {
-  }
+  while (all.Next()) {}
   if (all.UnclosedQuote()) {
     run.Report("Closing quote missing");
     return true;

@@ -24,9 +24,9 @@
 
 class OutNode;
 
-inline constexpr std::size_t kCommandLineSize = 512;   // a line of at most 511 characters
-inline constexpr std::size_t kAddressFieldSize = 60;   // an address of at most 59 characters
-inline constexpr std::size_t kPatternSize = 260;       // a wildcard name of at most 259
+inline constexpr std::size_t kCommandLineSize = 512;  // a line of at most 511 characters
+inline constexpr std::size_t kAddressFieldSize = 60;  // an address of at most 59 characters
+inline constexpr std::size_t kPatternSize = 260;      // a wildcard name of at most 259
 
 // What a command line came to: done or not, the text for the operator ("" when there is
 // nothing to say; a send that queued only some of its names is done and says which it left

@@ -87,7 +87,7 @@ std::string LongLineNotice();
 
 // Forget kept values, as a new run would. For tests; ForgetRescanMinutes also for a new main
 // dialog, whose timer reads its interval afresh.
-void ForgetLogSettings();  // the log quantity and its notice, the connect text, the colours
+void ForgetLogSettings();       // the log quantity and its notice, the connect text, the colours
 void ForgetAnalyserPatterns();  // no reaction may be running
 void ForgetRescanMinutes();
 

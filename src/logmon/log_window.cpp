@@ -42,7 +42,8 @@ void ApplySizeRule(HWND hwnd, const SWP& swp) {
   if ((swp.fl & SWP_SIZE) && !(swp.fl & (SWP_MINIMIZE | SWP_RESTORE))) {
     auto dW = static_cast<SHORT>(lastWidth[n] - static_cast<SHORT>(swp.cx));
     if (dW != 0 && lastWidth[n] != 0) {
-      for (ULONG id : {kLogListId, kSeparatorId, kStatusLineId, kSearchBoxId}) ShrinkWidth(WinWindowFromID(hwnd, id), dW);
+      for (ULONG id : {kLogListId, kSeparatorId, kStatusLineId, kSearchBoxId})
+        ShrinkWidth(WinWindowFromID(hwnd, id), dW);
     }
     auto dH = static_cast<SHORT>(lastHeight[n] - static_cast<SHORT>(swp.cy));
     if (dH != 0 && lastHeight[n] != 0) ShrinkHeight(WinWindowFromID(hwnd, kLogListId), dH);
@@ -80,8 +81,12 @@ MRESULT InitLogDialog(HWND hwnd, ULONG, MPARAM, MPARAM mp2) {
 
 MRESULT LogCommand(HWND hwnd, ULONG, MPARAM mp1, MPARAM) {
   switch (SHORT1FROMMP(mp1)) {
-    case kConnectionButtonId: FindInLog(hwnd, ConnectText()); return TRUE;
-    case kFindButtonId: FindInLog(hwnd, nullptr); return TRUE;
+    case kConnectionButtonId:
+      FindInLog(hwnd, ConnectText());
+      return TRUE;
+    case kFindButtonId:
+      FindInLog(hwnd, nullptr);
+      return TRUE;
     default:
       // Commands never reach the default dialog procedure, which would dismiss the window.
       RouteMenuCommand(hwnd, static_cast<SHORT>(SHORT1FROMMP(mp1)));

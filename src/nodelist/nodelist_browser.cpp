@@ -15,7 +15,6 @@
 #include "base/window_helpers.h"
 #include "text/utf8.h"
 
-
 namespace {
 
 constexpr ULONG kBrowserDialogId = 4;
@@ -147,8 +146,8 @@ void ShowAndFind(HWND browser, const char* address) {
 
 // A chosen match is looked up as if its address had been typed, so Ok hands that address on.
 void ChooseMatch(HWND browser) {
-  auto row = static_cast<SHORT>(LONGFROMMR(
-      WinSendMsg(WinWindowFromID(browser, kMatchListId), LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), 0)));
+  auto row = static_cast<SHORT>(
+      LONGFROMMR(WinSendMsg(WinWindowFromID(browser, kMatchListId), LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), 0)));
   if (row < 0 || static_cast<std::size_t>(row) >= matchAddresses.size()) return;
   ShowAndFind(browser, matchAddresses[static_cast<std::size_t>(row)].c_str());
 }
@@ -176,13 +175,18 @@ MRESULT InitBrowser(HWND hwnd, ULONG, MPARAM, MPARAM) {
 // browser open.
 MRESULT BrowserCommand(HWND hwnd, ULONG, MPARAM mp1, MPARAM) {
   switch (SHORT1FROMMP(mp1)) {
-    case kCmdFind: FindNode(hwnd); return MRFROMLONG(1);
-    case kCmdCancel: WinPostMsg(hwnd, WM_CLOSE, 0, 0); return MRFROMLONG(1);
+    case kCmdFind:
+      FindNode(hwnd);
+      return MRFROMLONG(1);
+    case kCmdCancel:
+      WinPostMsg(hwnd, WM_CLOSE, 0, 0);
+      return MRFROMLONG(1);
     case kCmdOk:
       WinQueryDlgItemText(hwnd, kNodeFieldId, sizeof pickedText, pickedText);
       WinPostMsg(hwnd, WM_CLOSE, 0, 0);
       return MRFROMLONG(1);
-    default: return 0;
+    default:
+      return 0;
   }
 }
 

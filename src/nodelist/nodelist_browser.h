@@ -13,7 +13,6 @@ namespace fido {
 class NodeList;
 }
 
-
 inline constexpr std::size_t kNodeFlagsTextSize = 80;
 
 // Puts address (null or "" empties the field) into the Node field and looks it up. An open

@@ -100,7 +100,8 @@ std::string BusyHolderText() {
 
 void ShowBusyStatus() {
   std::string holder = BusyHolderText();
-  ShowStatus(NodeViewerWindow, "Node is busy. Entering read only mode..%s%s", holder.empty() ? "" : " ", holder.c_str());
+  ShowStatus(NodeViewerWindow, "Node is busy. Entering read only mode..%s%s", holder.empty() ? "" : " ",
+             holder.c_str());
 }
 
 void FillNodeViewer(const char* address) {
@@ -154,8 +155,7 @@ void ShowSelectedFile() {
   OutboundFile file;
   theViewedNode.SetCurrent(static_cast<USHORT>(row));
   theViewedNode.GetFile(file);
-  if (!file.Problem().empty())
-    ShowStatus(NodeViewerWindow, "Can't read %s", file.Problem().c_str());
+  if (!file.Problem().empty()) ShowStatus(NodeViewerWindow, "Can't read %s", file.Problem().c_str());
   else
     ShowStatus(NodeViewerWindow, "%.*s%s", static_cast<int>(path.size()), path.data(),
                file.Elsewhere() ? ": binkd will not send it from there" : "");
@@ -201,10 +201,8 @@ void FinishNodeViewer(int commit) {
   PmOut::RescanFlagFile();
   char line[kNodeLineLength + 1];
   theViewedNode.GetLine(line);
-  if (theViewedNode.HasFiles())
-    UpdateNodeLine(line);
-  else
-    RemoveNodeLine(line);
+  if (theViewedNode.HasFiles()) UpdateNodeLine(line);
+  else RemoveNodeLine(line);
 }
 
 // Only the operator's explicit key clears a mark, and only a stale one; the node is then shown
@@ -253,13 +251,18 @@ MRESULT InitNodeViewer(HWND hwnd, ULONG, MPARAM, MPARAM) {
 
 MRESULT NodeViewerCommand(HWND hwnd, ULONG, MPARAM mp1, MPARAM) {
   switch (SHORT1FROMMP(mp1)) {
-    case kViewerDelete: DeleteSelectedFile(); return TRUE;
+    case kViewerDelete:
+      DeleteSelectedFile();
+      return TRUE;
     case kViewerOk:
       FinishNodeViewer(1);
       WinPostMsg(hwnd, WM_CLOSE, 0, 0);
       return TRUE;
-    case kViewerCancel: WinPostMsg(hwnd, WM_CLOSE, 0, 0); return TRUE;
-    default: return FALSE;  // View among them; never dismisses the viewer
+    case kViewerCancel:
+      WinPostMsg(hwnd, WM_CLOSE, 0, 0);
+      return TRUE;
+    default:
+      return FALSE;  // View among them; never dismisses the viewer
   }
 }
 
@@ -285,8 +288,12 @@ MRESULT CloseNodeViewer(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 const MessageTable kNodeViewerTable[] = {
-    {WM_INITDLG, InitNodeViewer},   {WM_COMMAND, NodeViewerCommand},  {WM_CONTROL, NodeViewerControl},
-    {WM_CLOSE, CloseNodeViewer},    {WM_MEASUREITEM, MeasureFileRow}, {WM_DRAWITEM, DrawFileItem},
+    {WM_INITDLG, InitNodeViewer},
+    {WM_COMMAND, NodeViewerCommand},
+    {WM_CONTROL, NodeViewerControl},
+    {WM_CLOSE, CloseNodeViewer},
+    {WM_MEASUREITEM, MeasureFileRow},
+    {WM_DRAWITEM, DrawFileItem},
     {0, nullptr},
 };
 

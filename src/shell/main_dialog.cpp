@@ -121,16 +121,26 @@ void RescanCommand(HWND hwnd) {
 
 MRESULT MainCommand(HWND hwnd, ULONG, MPARAM mp1, MPARAM) {
   switch (SHORT1FROMMP(mp1)) {
-    case kCmdView: ViewSelectedNode(hwnd); return TRUE;
+    case kCmdView:
+      ViewSelectedNode(hwnd);
+      return TRUE;
     case kCmdNodelist: {
       char address[512];
       OpenNodelistBrowser(SelectedNodeAddress(address));
       return TRUE;
     }
-    case kCmdExecute: ExecuteCommandBox(hwnd); return TRUE;
-    case kCmdRescan: RescanCommand(hwnd); return TRUE;
-    case kCmdOpenLog: OpenLogWindow(static_cast<SHORT>(SHORT2FROMMP(mp1))); return TRUE;
-    case kCmdExit: WinPostMsg(hwnd, WM_CLOSE, 0, 0); return TRUE;
+    case kCmdExecute:
+      ExecuteCommandBox(hwnd);
+      return TRUE;
+    case kCmdRescan:
+      RescanCommand(hwnd);
+      return TRUE;
+    case kCmdOpenLog:
+      OpenLogWindow(static_cast<SHORT>(SHORT2FROMMP(mp1)));
+      return TRUE;
+    case kCmdExit:
+      WinPostMsg(hwnd, WM_CLOSE, 0, 0);
+      return TRUE;
     default:
       // Commands never reach the default dialog procedure, which would dismiss the dialog.
       RouteMenuCommand(hwnd, static_cast<SHORT>(SHORT1FROMMP(mp1)));
@@ -176,10 +186,14 @@ MRESULT MainTimer(HWND hwnd, ULONG, MPARAM mp1, MPARAM) {
 }
 
 const MessageTable kMainDialogTable[] = {
-    {WM_INITDLG, InitMainDialog},       {WM_COMMAND, MainCommand},
-    {WM_CONTROL, MainControl},          {WM_CLOSE, MainClose},
-    {WM_MEASUREITEM, OutboundMeasureItem}, {WM_DRAWITEM, OutboundDrawItem},
-    {WM_TIMER, MainTimer},              {WM_NODELIST_CHECKED, NodelistChecked},
+    {WM_INITDLG, InitMainDialog},
+    {WM_COMMAND, MainCommand},
+    {WM_CONTROL, MainControl},
+    {WM_CLOSE, MainClose},
+    {WM_MEASUREITEM, OutboundMeasureItem},
+    {WM_DRAWITEM, OutboundDrawItem},
+    {WM_TIMER, MainTimer},
+    {WM_NODELIST_CHECKED, NodelistChecked},
     {0, nullptr},
 };
 

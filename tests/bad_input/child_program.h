@@ -10,7 +10,7 @@
 #include "support/temp_dir.h"
 
 struct ChildRun {
-  bool ended = false;      // the child ended on its own before the watchdog
+  bool ended = false;       // the child ended on its own before the watchdog
   bool exitedWell = false;  // and with exit status 0 (every check inside it passed)
   // The report, key by key: started, valid, status, lines, nodelist, found, ended.
   std::map<std::string, std::string> report;

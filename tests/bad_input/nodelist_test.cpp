@@ -24,8 +24,9 @@ constexpr int kNodes = 300;
 
 // A nodelist of net 2:5020 with nodes 1..kNodes and its right check value.
 std::string GoodNodelist() {
-  std::string body = "Zone,2,Zone_Two,Europe,Zone_Op,-Unpublished-,300,CM\r\n"
-                     "Host,5020,Net_5020,Moscow,Host_Op,7-495-1111,9600,CM\r\n";
+  std::string body =
+      "Zone,2,Zone_Two,Europe,Zone_Op,-Unpublished-,300,CM\r\n"
+      "Host,5020,Net_5020,Moscow,Host_Op,7-495-1111,9600,CM\r\n";
   for (int node = 1; node <= kNodes; ++node)
     body += "," + std::to_string(node) + ",Station_" + std::to_string(node) + ",Moscow,Sysop_" + std::to_string(node) +
             ",7-495-555-" + std::to_string(1000 + node) + ",9600,CM,IBN\r\n";
@@ -44,16 +45,27 @@ struct Row {
 std::vector<Row> Rows() {
   std::string good = GoodNodelist();
   return {
-      {"cut in the middle of a line", "NODELIST.003", good.substr(0, good.size() * 6 / 10),
+      {"cut in the middle of a line",
+       "NODELIST.003",
+       good.substr(0, good.size() * 6 / 10),
        "NODELIST.003 fails its CRC check",
        {{"2:5020/1", ""}, {"2:5020/100", ""}, {"2:5020/250", "Not found"}, {"2:5020/300", "Not found"}}},
-      {"binary bytes", "NODELIST.003", RandomBytes(200000, 41), "NODELIST.003 holds no nodelist entries",
+      {"binary bytes",
+       "NODELIST.003",
+       RandomBytes(200000, 41),
+       "NODELIST.003 holds no nodelist entries",
        {{"2:5020/1", "Not found"}, {"2:5020/0", "Not found"}}},
-      {"NUL bytes", "NODELIST.003", std::string(100000, '\0'), "NODELIST.003 holds no nodelist entries",
+      {"NUL bytes",
+       "NODELIST.003",
+       std::string(100000, '\0'),
+       "NODELIST.003 holds no nodelist entries",
        {{"2:5020/1", "Not found"}}},
       {"an empty file", "NODELIST.003", "", "NODELIST.003 holds no nodelist entries", {{"2:5020/1", "Not found"}}},
-      {"binary bytes in an archive's name and head", "NODELIST.Z03", "PK\x03\x04" + RandomBytes(5000, 42),
-       "cannot unpack NODELIST.Z03", {{"2:5020/1", "Not found"}}},
+      {"binary bytes in an archive's name and head",
+       "NODELIST.Z03",
+       "PK\x03\x04" + RandomBytes(5000, 42),
+       "cannot unpack NODELIST.Z03",
+       {{"2:5020/1", "Not found"}}},
   };
 }
 

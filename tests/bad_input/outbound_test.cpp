@@ -42,15 +42,21 @@ struct Row {
 const Row kRows[] = {
     {"no outbound directory", [](const TempDir&) {}, "Can't read outbound {outb}: No such file or directory", {}},
     {"only another zone's directory (binkd makes the own one when it needs it)",
-     [](const TempDir& dir) { dir.Write("outb.001/00010002.flo", ""); }, "", {"1:1/2"}},
-    {"a file where the directory should be", [](const TempDir& dir) { dir.Write("outb", "not a directory\n"); },
-     "Can't read outbound {outb}: Not a directory", {}},
+     [](const TempDir& dir) { dir.Write("outb.001/00010002.flo", ""); },
+     "",
+     {"1:1/2"}},
+    {"a file where the directory should be",
+     [](const TempDir& dir) { dir.Write("outb", "not a directory\n"); },
+     "Can't read outbound {outb}: Not a directory",
+     {}},
     {"an unreadable directory",
      [](const TempDir& dir) {
        WriteTwoNodes(dir);
        fs::permissions(dir / "outb", fs::perms::none);
      },
-     "Can't read outbound {outb}: Permission denied", {}, true},
+     "Can't read outbound {outb}: Permission denied",
+     {},
+     true},
     {"foreign names beside the nodes",
      [](const TempDir& dir) {
        WriteTwoNodes(dir);
@@ -64,7 +70,8 @@ const Row kRows[] = {
        dir.Write("outb.0000/00010001.flo", "^/etc/passwd\n");
        dir.Write("outbound/00010001.flo", "^/etc/passwd\n");
      },
-     "", {"2:5020/1", "2:5020/2"}},
+     "",
+     {"2:5020/1", "2:5020/2"}},
     {"special files named as items",
      [](const TempDir& dir) {
        WriteTwoNodes(dir);
@@ -75,20 +82,23 @@ const Row kRows[] = {
        mkfifo((dir / "outb/139c0007.req").c_str(), 0644);
        fs::create_symlink("/dev/zero", dir / "outb/139c0001.try");
      },
-     "", {"2:5020/1", "2:5020/2"}},
+     "",
+     {"2:5020/1", "2:5020/2"}},
     {"a flow file of binary garbage",
      [](const TempDir& dir) {
        WriteTwoNodes(dir);
        dir.Write("outb/139c0003.clo", RandomBytes(65536, 21));
      },
-     "", {"2:5020/1", "2:5020/2", "2:5020/3"}},
+     "",
+     {"2:5020/1", "2:5020/2", "2:5020/3"}},
     {"a flow file with a 10 MB line",
      [](const TempDir& dir) {
        WriteTwoNodes(dir);
        fs::path file = dir.Write("files/after.zip", "after");
        dir.Write("outb/139c0003.flo", "^/" + std::string(kTenMegabytes, 'a') + "\n^" + file.string() + "\n");
      },
-     "", {"2:5020/1", "2:5020/2", "2:5020/3"}},
+     "",
+     {"2:5020/1", "2:5020/2", "2:5020/3"}},
     {"binary garbage in binkd's state files and a request",
      [](const TempDir& dir) {
        WriteTwoNodes(dir);
@@ -96,7 +106,8 @@ const Row kRows[] = {
        dir.Write("outb/139c0002.hld", RandomBytes(300, 23));
        dir.Write("outb/139c0001.req", RandomBytes(5000, 24));
      },
-     "", {"2:5020/1", "2:5020/2"}},
+     "",
+     {"2:5020/1", "2:5020/2"}},
 };
 
 TEST(BadOutbound, RescanSaysWhatItCannotReadListsSaneLinesAndChangesNothing) {

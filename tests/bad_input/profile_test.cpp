@@ -70,7 +70,9 @@ TEST(BadProfile, PositionsDefaultAndTheFileIsWrittenAgainSanely) {
       {"a 10 MB number", "[Positions]\nmain=" + std::string(10u << 20, '9') + "\n"},
       {"a header that never closes", "[Positions\nmain=100,200,300,400\n"},
       {"settings before any header", "main=100,200,300,400\n=\n[]\n"},
-      {"a good position after binary bytes", RandomBytes(65536, 52) + "\n[Positions]\nmain=300,200,10,10\n", {300, 200}},
+      {"a good position after binary bytes",
+       RandomBytes(65536, 52) + "\n[Positions]\nmain=300,200,10,10\n",
+       {300, 200}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

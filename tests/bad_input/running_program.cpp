@@ -5,7 +5,6 @@
 #include "base/window_helpers.h"
 #include "support/window_probes.h"
 
-
 RunningProgram::RunningProgram(int watchdogMs) {
   HWND mainDialog = NULLHANDLE;
   PmSetMessageSpy([&, this](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM) {

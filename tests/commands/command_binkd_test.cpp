@@ -61,8 +61,8 @@ TEST_F(CommandToBinkd, ATypedSendIsDeliveredUnderItsRealName) {
   ASSERT_FALSE(History().empty());
   EXPECT_EQ(History().front(), command);
   if (OutboundListAnswers()) {
-    auto row = static_cast<SHORT>(WinSendMsg(list, LM_SEARCHSTRING, MPFROM2SHORT(LSS_PREFIX, static_cast<USHORT>(LIT_FIRST)),
-                                             MPFROMP("2:5020/2,")));
+    auto row = static_cast<SHORT>(WinSendMsg(
+        list, LM_SEARCHSTRING, MPFROM2SHORT(LSS_PREFIX, static_cast<USHORT>(LIT_FIRST)), MPFROMP("2:5020/2,")));
     EXPECT_NE(row, LIT_NONE) << "the outbound list shows the node's new line";
   }
 

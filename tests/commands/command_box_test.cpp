@@ -27,8 +27,8 @@ class CommandBox : public MainDialogOverOutbound {
 };
 
 TEST_F(CommandBox, HistoryComesFromTheConfigurationNewestOnTop) {
-  EXPECT_EQ(History(), (std::vector<std::string>{"get normal 2:5020/3 x", "send hold 2:5020/2 /srv/a",
-                                                 "poll crash 2:5020/1"}));
+  EXPECT_EQ(History(),
+            (std::vector<std::string>{"get normal 2:5020/3 x", "send hold 2:5020/2 /srv/a", "poll crash 2:5020/1"}));
   EXPECT_EQ(BoxText(), "");
 }
 
@@ -71,8 +71,8 @@ TEST_F(CommandBox, CountsWordBreaks) {
     const char* text;
     int breaks;
   } rows[] = {
-      {"", 0}, {"poll", 0}, {"poll crash", 1}, {"poll crash ", 2}, {"poll  crash", 0},
-      {"poll ", 1}, {" poll", 1}, {"  poll", 0}, {"a b c d", 3}, {"a  b c", 1},
+      {"", 0},      {"poll", 0},  {"poll crash", 1}, {"poll crash ", 2}, {"poll  crash", 0},
+      {"poll ", 1}, {" poll", 1}, {"  poll", 0},     {"a b c d", 3},     {"a  b c", 1},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text);

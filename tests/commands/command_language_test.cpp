@@ -49,9 +49,11 @@ TEST_F(CommandLanguage, WritesTheItemsOfTheCommand) {
       {"commas and runs of separators", " ,poll,, ,direct ,,2:5020/1 , ", {{"139c0001.dlo", {}}}},
       {"address in any case", "poll hold 2:5020/1@FidoNet", {{"139c0001.hlo", {}}}},
       {"poll ignores names", "poll normal 2:5020/1 a.txt, b.txt", {{"139c0001.flo", {}}}},
-      {"get keeps ? and * and case", "get immediate 2:5020/1 Files*.ZIP a?c @x",
+      {"get keeps ? and * and case",
+       "get immediate 2:5020/1 Files*.ZIP a?c @x",
        {{"139c0001.req", {"Files*.ZIP", "a?c", "@x"}}, {"139c0001.ilo", {}}}},
-      {"send as typed, case kept", "send crash 2:5020/1 " + Path("Files/Report.ZIP"),
+      {"send as typed, case kept",
+       "send crash 2:5020/1 " + Path("Files/Report.ZIP"),
        {{"139c0001.clo", {Path("Files/Report.ZIP")}}}},
       {"point address", "poll crash 2:5020/1.3", {{"139c0001.pnt/00000003.clo", {}}}},
       // Relative to the own address, the built-in 2:5020/9999 here.
@@ -103,7 +105,7 @@ struct Refusal {
 };
 
 TEST_F(CommandLanguage, RefusesWithTheReasonAndLeavesTheOutboundAlone) {
-  const std::string longAddress = "2:5020/1" + std::string(52, '0');  // 60 characters
+  const std::string longAddress = "2:5020/1" + std::string(52, '0');          // 60 characters
   const std::string longPattern = "/srv/" + std::string(250, 'a') + "*.txt";  // 260 characters
   dir.Write("a", "");
   dir.Write("b\tc", "");
@@ -169,9 +171,9 @@ TEST_F(CommandLanguage, AFailedWriteSaysWhatFailed) {
 // A send expands "?" and "*" to the normal files of the pattern's directory, in name order;
 // hidden names and directories are no normal files, and "[" is no wildcard.
 TEST_F(CommandLanguage, SendExpandsWildcardsToNormalFiles) {
-  for (const char* name : {"files/b.txt", "files/B.txt", "files/a.txt", "files/.hidden.txt", "files/c.dat",
-                           "files/sub.txt/inner.txt", "files/[ab]1.txt", "files/a1.txt", "files/x.txt.bak", "first",
-                           "last"})
+  for (const char* name :
+       {"files/b.txt", "files/B.txt", "files/a.txt", "files/.hidden.txt", "files/c.dat", "files/sub.txt/inner.txt",
+        "files/[ab]1.txt", "files/a1.txt", "files/x.txt.bak", "first", "last"})
     dir.Write(name, "x");
   std::filesystem::create_symlink(dir / "files/c.dat", dir / "files/link.txt");
   const struct {
@@ -179,14 +181,17 @@ TEST_F(CommandLanguage, SendExpandsWildcardsToNormalFiles) {
     std::string names;
     std::vector<std::string> lines;
   } rows[] = {
-      {"star", Path("files/*.txt"),
+      {"star",
+       Path("files/*.txt"),
        {Path("files/B.txt"), Path("files/[ab]1.txt"), Path("files/a.txt"), Path("files/a1.txt"), Path("files/b.txt"),
         Path("files/link.txt")}},
       {"question mark", Path("files/?.txt"), {Path("files/B.txt"), Path("files/a.txt"), Path("files/b.txt")}},
       {"brackets stand for themselves", Path("files/[ab]*"), {Path("files/[ab]1.txt")}},
-      {"relative pattern, relative to the current directory", "files/a*.txt",
+      {"relative pattern, relative to the current directory",
+       "files/a*.txt",
        {Path("files/a.txt"), Path("files/a1.txt")}},
-      {"names before and after stay in order", Path("first") + " " + Path("files/?.dat") + " " + Path("last"),
+      {"names before and after stay in order",
+       Path("first") + " " + Path("files/?.dat") + " " + Path("last"),
        {Path("first"), Path("files/c.dat"), Path("last")}},
   };
   for (const auto& row : rows) {
@@ -248,7 +253,11 @@ TEST_F(CommandLanguage, AnAtAddressIsPickedInTheNodelistBrowser) {
     Files files;
   } rows[] = {
       {"the picked address decides", "poll crash @2:5020/1", "2:5020/7", 1, "before", {{"139c0007.clo", {}}}},
-      {"a get with names", "get hold @ Name.TXT", "2:5020/8", 1, "before",
+      {"a get with names",
+       "get hold @ Name.TXT",
+       "2:5020/8",
+       1,
+       "before",
        {{"139c0008.req", {"Name.TXT"}}, {"139c0008.hlo", {}}}},
       {"nothing picked", "poll crash @", nullptr, 0, "Command canceled", {}},
       {"no address picked", "poll crash @", "nodelist", 0, "nodelist - is not valid address", {}},

@@ -76,7 +76,10 @@ TEST_F(CommandNames, ASendQueuesOnlyFilesAndSaysWhatItLeftOut) {
       {"a directory", "send crash 2:5020/1 dir", "dir - is a directory", false, {}},
       {"a pattern matching nothing", "send crash 2:5020/1 *.zip", "*.zip - file not found", false, {}},
       {"nothing of two", "send crash 2:5020/1 x y", "0 of 2 names queued; x - file not found", false, {}},
-      {"two of three", "send crash 2:5020/1 a.txt dir b.txt", "2 of 3 names queued; dir - is a directory", true,
+      {"two of three",
+       "send crash 2:5020/1 a.txt dir b.txt",
+       "2 of 3 names queued; dir - is a directory",
+       true,
        {{"139c0001.clo", {Path("a.txt"), Path("b.txt")}}}},
   };
   for (const auto& row : rows) {

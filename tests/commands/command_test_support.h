@@ -41,4 +41,3 @@ class MainDialogOverOutbound : public testing::Test {
   HWND box = NULLHANDLE;
   HWND list = NULLHANDLE;
 };
-

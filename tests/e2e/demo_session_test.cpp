@@ -121,11 +121,13 @@ class DemoSession : public testing::Test {
 
   // The demo, on ports nobody else uses, so a running demo and this test do not meet.
   void MakeDemo() {
-    std::vector<std::string> env = {
-        "ORVEX_DEMO_PORT=" + std::to_string(FreePort()), "ORVEX_DEMO_UPLINK_PORT=" + std::to_string(FreePort()),
-        "ORVEX_DEMO_SILENT_PORT=" + std::to_string(FreePort()), std::string("ORVEX_DEMO_NODELIST_TOOL=") + DEMO_NODELIST_TOOL};
-    e2e::RunResult made =
-        e2e::Run({"bash", "-c", "exec bash \"$0\" \"$1\" 2>&1", ORVEX_SOURCE_DIR "/scripts/make-demo.sh", demo_.string()}, env, 60s);
+    std::vector<std::string> env = {"ORVEX_DEMO_PORT=" + std::to_string(FreePort()),
+                                    "ORVEX_DEMO_UPLINK_PORT=" + std::to_string(FreePort()),
+                                    "ORVEX_DEMO_SILENT_PORT=" + std::to_string(FreePort()),
+                                    std::string("ORVEX_DEMO_NODELIST_TOOL=") + DEMO_NODELIST_TOOL};
+    e2e::RunResult made = e2e::Run(
+        {"bash", "-c", "exec bash \"$0\" \"$1\" 2>&1", ORVEX_SOURCE_DIR "/scripts/make-demo.sh", demo_.string()}, env,
+        60s);
     ASSERT_EQ(made.exitCode, 0) << made.out;
   }
 
@@ -147,7 +149,8 @@ class DemoSession : public testing::Test {
     ASSERT_TRUE(WaitFor([&] { return (main_ = desktop_.FindWindow("ORVEX: Main")).has_value(); }, 30s))
         << "no main dialog";
     // The log windows follow binkd's logs from their end: binkd starts once they do.
-    ASSERT_TRUE(WaitFor([&] { return HasOpen(orvex_->Pid(), Log("binkd.log")) && HasOpen(orvex_->Pid(), Log("uplink.log")); }, 30s))
+    ASSERT_TRUE(WaitFor(
+        [&] { return HasOpen(orvex_->Pid(), Log("binkd.log")) && HasOpen(orvex_->Pid(), Log("uplink.log")); }, 30s))
         << "the log windows do not follow binkd's logs";
   }
 
@@ -229,10 +232,14 @@ void DemoSession::StartTheDemo() {
   ours_ = StartBinkd("binkd");
   ASSERT_FALSE(HasFailure());
   ASSERT_NO_FATAL_FAILURE(ShowAllWindows());
-  ASSERT_TRUE(WaitFor([&] {
-    return CountLines(Log("binkd.log"), "done (to 2:5020/2@fidonet, OK") == 1 && !fs::exists(Outbound("139c0002.flo")) &&
-           !fs::exists(Outbound("139c0002.bsy")) && !fs::exists(Uplink("139c270f.hlo"));
-  }, 40s)) << "the first session with the uplink did not end";
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return CountLines(Log("binkd.log"), "done (to 2:5020/2@fidonet, OK") == 1 &&
+               !fs::exists(Outbound("139c0002.flo")) && !fs::exists(Outbound("139c0002.bsy")) &&
+               !fs::exists(Uplink("139c270f.hlo"));
+      },
+      40s))
+      << "the first session with the uplink did not end";
   Shot("01-demo-started");
 }
 
@@ -248,10 +255,14 @@ void DemoSession::PollTheUplink() {
   ASSERT_TRUE(desktop_.Key("Return"));
   EXPECT_TRUE(WaitFor([&] { return fs::exists(Outbound("139c0002.clo")); }, 10s)) << "no crash poll in the outbound";
   Shot("03-poll-queued");
-  EXPECT_TRUE(WaitFor([&] {
-    return CountLines(Log("uplink.log"), "incoming session with") > sessionsAtUplink &&
-           CountLines(Log("binkd.log"), "done (to 2:5020/2@fidonet, OK") == 2 && !fs::exists(Outbound("139c0002.clo"));
-  }, 30s)) << "binkd did not call the uplink for the poll";
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return CountLines(Log("uplink.log"), "incoming session with") > sessionsAtUplink &&
+               CountLines(Log("binkd.log"), "done (to 2:5020/2@fidonet, OK") == 2 &&
+               !fs::exists(Outbound("139c0002.clo"));
+      },
+      30s))
+      << "binkd did not call the uplink for the poll";
   Shot("04-session-done");
 }
 
@@ -287,7 +298,8 @@ void DemoSession::ReflavourInTheViewer() {
   std::string heldLines = ReadFile(Outbound("139c0006.hlo"));
   ASSERT_NE(heldLines.find("fido.tic"), std::string::npos);
   ASSERT_TRUE(desktop_.Key("alt+o"));
-  EXPECT_TRUE(WaitFor([&] { return !desktop_.FindWindow("ORVEX: Outbound node viewer"); }, 10s)) << "Ok did not close the viewer";
+  EXPECT_TRUE(WaitFor([&] { return !desktop_.FindWindow("ORVEX: Outbound node viewer"); }, 10s))
+      << "Ok did not close the viewer";
   EXPECT_TRUE(WaitFor([&] { return fs::exists(Outbound("139c0006.clo")); }, 10s)) << "no crash flow file";
   EXPECT_EQ(ReadFile(Outbound("139c0006.clo")), heldLines);
   EXPECT_FALSE(fs::exists(Outbound("139c0006.hlo")));
@@ -301,7 +313,12 @@ void DemoSession::CloseAndRestart() {
   auto before = desktop_.Box(*main_);
   ASSERT_TRUE(before.has_value());
   ASSERT_TRUE(desktop_.Move(*main_, 300, 200));
-  ASSERT_TRUE(WaitFor([&] { auto box = desktop_.Box(*main_); return box && box->x != before->x; }, 10s));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        auto box = desktop_.Box(*main_);
+        return box && box->x != before->x;
+      },
+      10s));
   auto moved = desktop_.Box(*main_);
   ASSERT_TRUE(moved.has_value());
   auto pipe2 = desktop_.FindWindow("ORVEX: Pipe2");

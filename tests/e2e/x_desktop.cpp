@@ -66,9 +66,7 @@ std::string XDesktop::Start(const std::filesystem::path& logDirectory) {
   return {};
 }
 
-std::vector<std::string> XDesktop::ClientEnv() const {
-  return {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb"};
-}
+std::vector<std::string> XDesktop::ClientEnv() const { return {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb"}; }
 
 bool XDesktop::WindowManagerUp() const {
   RunResult r = Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, ClientEnv(), 10s);
@@ -113,9 +111,7 @@ bool XDesktop::Click(const std::string& window, int x, int y) const {
              .exitCode == 0;
 }
 
-bool XDesktop::Type(const std::string& text) const {
-  return Xdotool({"type", "--delay", "40", text}).exitCode == 0;
-}
+bool XDesktop::Type(const std::string& text) const { return Xdotool({"type", "--delay", "40", text}).exitCode == 0; }
 
 bool XDesktop::Key(const std::string& keys) const { return Xdotool({"key", "--delay", "40", keys}).exitCode == 0; }
 

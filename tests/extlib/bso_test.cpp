@@ -89,7 +89,7 @@ TEST(BsoPathTest, FileNamesAreReadInAnyCase) {
 TEST(BsoPathTest, NamesBinkdIgnoresAreNoNodeFiles) {
   const char* rows[] = {
       "139c0002.fut", "139c0002.olo", "139c0002.nlo",  // not binkd's letters
-      "139c0002.pkt", "139c0002.stc", "139c0002.we0",  "139c002.clo", "139c00022.clo",
+      "139c0002.pkt", "139c0002.stc", "139c0002.we0",     "139c002.clo",          "139c00022.clo",
       "139g0002.clo", "139c0002clo",  "139c0002.clo.tmp", ".139c0002.clo.42.tmp", "139c0002.pnt",
   };
   for (const char* name : rows) {
@@ -103,11 +103,21 @@ TEST(BsoPathTest, ZoneDirectories) {
     const char* entry;
     std::optional<std::uint16_t> zone;
   } rows[] = {
-      {"outb", 2},         {"outb.001", 1},       {"outb.01A", 26},        {"outb.fff", 4095},
-      {"outb.1", 1},       {"outb.0001", 1},      {"outb.002", std::nullopt},  // binkd skips it
-      {"outb.1000", std::nullopt}, {"outb.000", std::nullopt}, {"outb.00001", std::nullopt},
-      {"outb.", std::nullopt},     {"outb.xyz", std::nullopt}, {"outbx", std::nullopt},
-      {"OUTB", std::nullopt},      {"outb.001.old", std::nullopt},
+      {"outb", 2},
+      {"outb.001", 1},
+      {"outb.01A", 26},
+      {"outb.fff", 4095},
+      {"outb.1", 1},
+      {"outb.0001", 1},
+      {"outb.002", std::nullopt},  // binkd skips it
+      {"outb.1000", std::nullopt},
+      {"outb.000", std::nullopt},
+      {"outb.00001", std::nullopt},
+      {"outb.", std::nullopt},
+      {"outb.xyz", std::nullopt},
+      {"outbx", std::nullopt},
+      {"OUTB", std::nullopt},
+      {"outb.001.old", std::nullopt},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.entry);
@@ -137,10 +147,10 @@ TEST(BsoFlowTest, LinesAsBinkdReadsThem) {
       {"^/p/f", FlowAction::kDelete, "/p/f"},
       {"#/p/f", FlowAction::kTruncate, "/p/f"},
       {"/p/f", FlowAction::kLeave, "/p/f"},
-      {"/p/f\r", FlowAction::kLeave, "/p/f"},        // CR LF files
-      {"^/p/f \t", FlowAction::kDelete, "/p/f"},     // trailing blanks dropped
-      {"~/p/f", FlowAction::kSkip, ""},              // already sent
-      {"~p/f", FlowAction::kSkip, ""},               // a bare line after binkd marked it
+      {"/p/f\r", FlowAction::kLeave, "/p/f"},     // CR LF files
+      {"^/p/f \t", FlowAction::kDelete, "/p/f"},  // trailing blanks dropped
+      {"~/p/f", FlowAction::kSkip, ""},           // already sent
+      {"~p/f", FlowAction::kSkip, ""},            // a bare line after binkd marked it
       {"", FlowAction::kSkip, ""},
       {"   ", FlowAction::kSkip, ""},
       {"-/x/dash.txt", FlowAction::kLeave, "-/x/dash.txt"},  // binkd has no '-', '!', '@'
@@ -169,11 +179,19 @@ TEST(BsoSideFileTest, TryAsBinkdWritesIt) {
     std::string comment;
   } rows[] = {
       // Written by binkd 1.1a here: after a good session, after the first and second failure.
-      {"\x01\x00\x00\x00\x0b" "CONNECT/BND"s, 1, 0, "CONNECT/BND"},
-      {"\x00\x00\x01\x00\x12" "Connection refused"s, 0, 1, "Connection refused"},
-      {"\x00\x00\x00\x00\x12" "Connection refused"s, 0, 0, "Connection refused"},
+      {"\x01\x00\x00\x00\x0b"
+       "CONNECT/BND"s,
+       1, 0, "CONNECT/BND"},
+      {"\x00\x00\x01\x00\x12"
+       "Connection refused"s,
+       0, 1, "Connection refused"},
+      {"\x00\x00\x00\x00\x12"
+       "Connection refused"s,
+       0, 0, "Connection refused"},
       {"\x34\x12\x02\x01\x00"s, 0x1234, 0x0102, ""},  // little-endian, whatever FTS-5005 says
-      {"\x01\x00\x00\x00\x03" "abcdef"s, 1, 0, "abc"},
+      {"\x01\x00\x00\x00\x03"
+       "abcdef"s,
+       1, 0, "abc"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.comment);
@@ -185,7 +203,9 @@ TEST(BsoSideFileTest, TryAsBinkdWritesIt) {
   }
   EXPECT_FALSE(bso::ParseTry(""));
   EXPECT_FALSE(bso::ParseTry("\x01\x00"s));
-  EXPECT_FALSE(bso::ParseTry("\x00\x00\x01\x00\x12" "Conn"s));
+  EXPECT_FALSE(
+      bso::ParseTry("\x00\x00\x01\x00\x12"
+                    "Conn"s));
   // binkd writes a comment over 255 bytes whole, with the length byte wrapped.
   std::string longComment(300, 'x');
   std::optional<bso::TryRecord> wrapped = bso::ParseTry("\x00\x00\x01\x00"s + char(300 & 0xff) + longComment);
@@ -209,10 +229,9 @@ TEST(BsoSideFileTest, EchomailNames) {
     const char* path;
     bool echomail;
   } rows[] = {
-      {"/o/6b22af19.we0", true}, {"/o/0000ABCD.MO0", true}, {"/o/x.su9", true},
-      {"/o/x.sa", false},        {"/o/22af1903.pkt", true}, {"/o/x.PKT", true},
-      {"/o/x.0#3", true},        {"/o/x.7#3", false},       {"/o/file.zip", false},
-      {"/o/monday", false},      {"/o.we0/file", false},    {"x.fr1", true},
+      {"/o/6b22af19.we0", true}, {"/o/0000ABCD.MO0", true}, {"/o/x.su9", true},     {"/o/x.sa", false},
+      {"/o/22af1903.pkt", true}, {"/o/x.PKT", true},        {"/o/x.0#3", true},     {"/o/x.7#3", false},
+      {"/o/file.zip", false},    {"/o/monday", false},      {"/o.we0/file", false}, {"x.fr1", true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.path);

@@ -29,7 +29,8 @@ TEST_F(BusyMarkTest, NamesTheHolderAndJudgesStaleness) {
   } rows[] = {
       {"a live holder, however old", "139c0002.bsy", self + "\n", 600, false,
        "pid " + self + " running, touched 10 min ago"},
-      {"a gone holder, touched lately", "139c0002.bsy", dead + "\n", 10, false, "pid " + dead + " gone, touched 10 s ago"},
+      {"a gone holder, touched lately", "139c0002.bsy", dead + "\n", 10, false,
+       "pid " + dead + " gone, touched 10 s ago"},
       {"a gone holder, just under two minutes", "139c0002.bsy", dead + "\n", 110, false,
        "pid " + dead + " gone, touched 110 s ago"},
       {"a gone holder, two minutes untouched", "139c0002.bsy", dead + "\n", 130, true,

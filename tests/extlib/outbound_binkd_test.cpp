@@ -33,9 +33,7 @@ std::string ReadText(const fs::path& path) {
   return text.str();
 }
 
-void WriteText(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // Names in a directory, sorted.
 std::vector<std::string> Names(const fs::path& directory) {
@@ -104,8 +102,7 @@ TEST_F(OutboundBinkdTest, DeliversWhatTheLibraryQueued) {
   node.AddFile(OutboundFile((files / "keep.txt").c_str(), kOutSend, 2, kAfterLeave, 0, 0));
   node.AddFile(OutboundFile("wanted.zip", kOutGet, 2, 2, 0, 0));
   ASSERT_EQ(out.WriteNode(node), 1);
-  ASSERT_EQ(Names(pair.a.Outbound()),
-            (std::vector<std::string>{"139c0002.clo", "139c0002.cut", "139c0002.req"}));
+  ASSERT_EQ(Names(pair.a.Outbound()), (std::vector<std::string>{"139c0002.clo", "139c0002.cut", "139c0002.req"}));
 
   ASSERT_TRUE(pair.b.Start());
   ASSERT_TRUE(pair.a.Start());
@@ -171,7 +168,8 @@ TEST_F(OutboundBinkdTest, DeliversWhatStoodInAnotherSpellingOnceWritten) {
     ASSERT_TRUE(a.Start());
     ASSERT_TRUE(WaitUntil([&] { return a.LogCount(SessionDone(b)) > 0; })) << a.Log();
     ASSERT_TRUE(WaitUntil([&] {
-      return std::all_of(sent.begin(), sent.end(), [&](const std::string& name) { return fs::exists(b.Inbound() / name); });
+      return std::all_of(sent.begin(), sent.end(),
+                         [&](const std::string& name) { return fs::exists(b.Inbound() / name); });
     })) << a.Log();
     a.Stop();
     b.Stop();
@@ -189,8 +187,8 @@ TEST_F(OutboundBinkdTest, BinkdAsAnotherUserDeliversWhatTheSysopRewrote) {
   fs::path outb = pair.a.Outbound();
   WriteText(pair.a.Files() / "one.txt", "first file\n");
   WriteText(pair.a.Files() / "two.txt", "second file\n");
-  WriteText(outb / "139c0002.flo", (pair.a.Files() / "one.txt").string() + "\n" +
-                                       (pair.a.Files() / "two.txt").string() + "\n");
+  WriteText(outb / "139c0002.flo",
+            (pair.a.Files() / "one.txt").string() + "\n" + (pair.a.Files() / "two.txt").string() + "\n");
   // binkd's side of the tree is ftn's; the outbound is open to the group, as a sysop sets it.
   for (const auto& entry : fs::recursive_directory_iterator(pair.a.Root()))
     ASSERT_EQ(lchown(entry.path().c_str(), ftn->uid, ftn->gid), 0);
@@ -220,9 +218,8 @@ TEST_F(OutboundBinkdTest, BinkdAsAnotherUserDeliversWhatTheSysopRewrote) {
     return fs::exists(pair.b.Inbound() / "one.txt") && fs::exists(pair.b.Inbound() / "two.txt");
   })) << pair.a.Log();
   // binkd removes each flow file once it is sent, which it can only with write access.
-  EXPECT_TRUE(WaitUntil([&] {
-    return !fs::exists(outb / "139c0002.clo") && !fs::exists(outb / "139c0002.flo");
-  })) << pair.a.Log();
+  EXPECT_TRUE(WaitUntil([&] { return !fs::exists(outb / "139c0002.clo") && !fs::exists(outb / "139c0002.flo"); }))
+      << pair.a.Log();
   pair.a.Stop();
   pair.b.Stop();
   EXPECT_EQ(pair.a.LogCount("Permission denied"), 0) << pair.a.Log();
@@ -328,19 +325,34 @@ class OutboundCrashmailTest : public ::testing::Test {
     for (const char* sub : {"inb", "outb", "tmp", "create", "in1", "msg/netmail", "msg/bad", "msg/test"})
       fs::create_directories(dir.Path() / sub);
     WriteText(dir.Path() / "crashmail.prefs",
-              "SYSOP \"Test Sysop\"\nLOGFILE \"" + c + "/crashmail.log\"\nLOGLEVEL 6\n"
-              "DUPEFILE \"" + c + "/dupes\" 200\nDUPEMODE BAD\nDEFAULTZONE 2\n"
-              "INBOUND \"" + c + "/inb\"\nOUTBOUND \"" + c + "/outb\"\nTEMPDIR \"" + c + "/tmp\"\n"
-              "CREATEPKTDIR \"" + c + "/create\"\nPACKETDIR \"" + c + "/outb\"\n"
-              "STATSFILE \"" + c + "/stats\"\nWEEKDAYNAMING\n"
-              "PACKER \"ZIP\" \"zip -j %a %f\" \"unzip -j %a\" \"PK\"\n"
-              "AKA 2:5020/1.0\nDOMAIN \"fidonet\"\n"
-              "NODE 2:5020/2.0 \"ZIP\" \"\"\nNODE 2:5020/3.0 \"\" \"\" CRASH\n"
-              "ROUTE \"*:*/*.*\" \"*:*/*.*\" 2:5020/1.0\nCHANGE * 2:5020/4.0 Crash\n"
-              "NETMAIL \"NETMAIL\" 2:5020/1.0 MSG \"" + c + "/msg/netmail\"\n"
-              "AREA \"BAD\" 2:5020/1.0 MSG \"" + c + "/msg/bad\"\n"
-              "AREA \"TEST.ECHO\" 2:5020/1.0 MSG \"" + c + "/msg/test\"\n"
-              "EXPORT 2:5020/2.0 2:5020/3.0\n");
+              "SYSOP \"Test Sysop\"\nLOGFILE \"" + c +
+                  "/crashmail.log\"\nLOGLEVEL 6\n"
+                  "DUPEFILE \"" +
+                  c +
+                  "/dupes\" 200\nDUPEMODE BAD\nDEFAULTZONE 2\n"
+                  "INBOUND \"" +
+                  c + "/inb\"\nOUTBOUND \"" + c + "/outb\"\nTEMPDIR \"" + c +
+                  "/tmp\"\n"
+                  "CREATEPKTDIR \"" +
+                  c + "/create\"\nPACKETDIR \"" + c +
+                  "/outb\"\n"
+                  "STATSFILE \"" +
+                  c +
+                  "/stats\"\nWEEKDAYNAMING\n"
+                  "PACKER \"ZIP\" \"zip -j %a %f\" \"unzip -j %a\" \"PK\"\n"
+                  "AKA 2:5020/1.0\nDOMAIN \"fidonet\"\n"
+                  "NODE 2:5020/2.0 \"ZIP\" \"\"\nNODE 2:5020/3.0 \"\" \"\" CRASH\n"
+                  "ROUTE \"*:*/*.*\" \"*:*/*.*\" 2:5020/1.0\nCHANGE * 2:5020/4.0 Crash\n"
+                  "NETMAIL \"NETMAIL\" 2:5020/1.0 MSG \"" +
+                  c +
+                  "/msg/netmail\"\n"
+                  "AREA \"BAD\" 2:5020/1.0 MSG \"" +
+                  c +
+                  "/msg/bad\"\n"
+                  "AREA \"TEST.ECHO\" 2:5020/1.0 MSG \"" +
+                  c +
+                  "/msg/test\"\n"
+                  "EXPORT 2:5020/2.0 2:5020/3.0\n");
     WriteText(dir.Path() / "body.txt", "Hello from the test.\n");
     std::string write = "cd " + c + " && crashwrite DIR " + c + "/in1 FROMNAME \"Sysop A\" FROMADDR 2:5020/1 ";
     const std::string commands[] = {

@@ -14,15 +14,19 @@ class OutboundReadTest : public OutboundTest {
     std::string a = DataFile("a.txt", 10), b = DataFile("b.txt", 20), c = DataFile("c.txt", 30);
     std::string bundle = Write("outb/6b22af19.we0", std::string(40, 'z'));
     Write("outb/139c0002.out", Packet(100));
-    Write("outb/139c0002.clo", "^" + a + "\n#" + b + "\n" + c + "\n~" + Path("files/sent.txt") +
-                                   "\n^" + bundle + "\n" + Path("files/missing.txt") + "\n");
+    Write("outb/139c0002.clo", "^" + a + "\n#" + b + "\n" + c + "\n~" + Path("files/sent.txt") + "\n^" + bundle + "\n" +
+                                   Path("files/missing.txt") + "\n");
     Write("outb/139c0002.hlo", "");
     Write("outb/139c0002.req", "nodelist.zip\r\nfiles !secret\r\n");
-    Write("outb/139c0002.try", "\x00\x00\x02\x00\x12" "Connection refused"s);
+    Write("outb/139c0002.try",
+          "\x00\x00\x02\x00\x12"
+          "Connection refused"s);
     Write("outb/139c0003.dlo", "~" + a + "\n");
     Write("outb/139c0003.hld", std::to_string(std::time(nullptr) + 3600));
     Write("outb/139c0004.bsy", "4242\n");  // a mark and statistics alone are no items
-    Write("outb/139c0004.try", "\x01\x00\x00\x00\x0b" "CONNECT/BND"s);
+    Write("outb/139c0004.try",
+          "\x01\x00\x00\x00\x0b"
+          "CONNECT/BND"s);
     Write("outb/139C0005.CLO", a + "\r\n");
     Write("outb/139c0006.flo", "^" + b + "\n");
     Write("outb/139c0006.csy", "77\n");
@@ -32,9 +36,8 @@ class OutboundReadTest : public OutboundTest {
     Write("outb.002/139c0009.clo", "^" + a + "\n");  // binkd never sends what lies here
     Write("outb/139c0008.clo.12.tmp", "^" + a + "\n");
     Write("outb/readme.txt", "not BSO\n");
-    for (const char* file : {"outb/139c0002.out", "outb/139c0002.clo", "outb/139c0002.hlo",
-                             "outb/139c0002.req", "outb/139c0003.dlo", "outb/139C0005.CLO",
-                             "outb/139c0006.flo", "outb/139c0007.req",
+    for (const char* file : {"outb/139c0002.out", "outb/139c0002.clo", "outb/139c0002.hlo", "outb/139c0002.req",
+                             "outb/139c0003.dlo", "outb/139C0005.CLO", "outb/139c0006.flo", "outb/139c0007.req",
                              "outb/139c0002.pnt/00000007.ilo", "outb.001/00ea0005.cut"})
       Age(file, 2 * 3600 + 300);
     Age("outb/139c0002.hlo", 3 * 86400);
@@ -51,8 +54,8 @@ TEST_F(OutboundReadTest, NodeLinesOfEveryKindOfItem) {
       "2:5020/3,0,0,hold,2h,P1,M ,X ,A ,R ",  // only "~" lines left: a poll
       "2:5020/5,1,10,0,2h,P ,M ,X2,A ,R ",    // written in upper case by other software
       "2:5020/6,1,20,busy,2h,P ,M ,X3,A ,R ",
-      "2:5020/7,1,0,0,2h,P ,M ,X ,A ,R4",     // a request alone waits for the remote
-      "2:5020/9,1,10,0,0m,P ,M ,X2,A ,R ",    // in outb.002: listed, though binkd skips it
+      "2:5020/7,1,0,0,2h,P ,M ,X ,A ,R4",   // a request alone waits for the remote
+      "2:5020/9,1,10,0,0m,P ,M ,X2,A ,R ",  // in outb.002: listed, though binkd skips it
   };
   EXPECT_EQ(NodeLines(out), expected);
 }
@@ -71,10 +74,8 @@ TEST_F(OutboundReadTest, ItemLinesOfEveryKindOfItem) {
       "files !***,-,2get,-",  // the request's password is not shown
   };
   EXPECT_EQ(ReadItems("2:5020/2"), expected);
-  EXPECT_EQ(ReadItems("2:5020/2.7@fidonet"),
-            std::vector<std::string>{Path("files/c.txt") + ",30,5send,truncate"});
-  EXPECT_EQ(ReadItems("1:234/5"),
-            std::vector<std::string>{Path("outb.001/00ea0005.cut") + ",300,2mail,delete"});
+  EXPECT_EQ(ReadItems("2:5020/2.7@fidonet"), std::vector<std::string>{Path("files/c.txt") + ",30,5send,truncate"});
+  EXPECT_EQ(ReadItems("1:234/5"), std::vector<std::string>{Path("outb.001/00ea0005.cut") + ",300,2mail,delete"});
   EXPECT_EQ(ReadItems("2:5020/5"), std::vector<std::string>{Path("files/a.txt") + ",10,2send,leave"});
 }
 
@@ -87,8 +88,8 @@ TEST_F(OutboundReadTest, NodesWithoutItems) {
     const char* line;
   } rows[] = {
       {"2:5020/4", 1, "2:5020/4,0,0,busy,-,P ,M ,X ,A ,R "},
-      {"2:5020/8", 1, "2:5020/8,0,0,0,-,P ,M ,X ,A ,R "},         // a temporary file only
-      {"3:1/1@othernet", 0, "3:1/1@othernet,0,0,0,-,P ,M ,X ,A ,R "},      // another domain's outbound
+      {"2:5020/8", 1, "2:5020/8,0,0,0,-,P ,M ,X ,A ,R "},              // a temporary file only
+      {"3:1/1@othernet", 0, "3:1/1@othernet,0,0,0,-,P ,M ,X ,A ,R "},  // another domain's outbound
       {"2:5020/x", 0, "2:5020/x,0,0,0,-,P ,M ,X ,A ,R "},
       {"", 0, "-,0,0,0,-,P ,M ,X ,A ,R "},
       {"2:5020/1,2", 0, "2:5020/1?2,0,0,0,-,P ,M ,X ,A ,R "},
@@ -172,9 +173,8 @@ TEST_F(OutboundReadTest, ItemsThatCannotBeStoredAreRefused) {
     const char* name;
     int type, flavour, after;
   } rows[] = {
-      {"/f", 2, 0, 2},    {"/f", 2, 6, 2},  {"/f", 3, 2, 2},      {"", 2, 2, 2},
-      {"", 1, 2, 2},      {"/a\nb", 2, 2, 2}, {"a\rb", 1, 2, 2},  {"/f ", 2, 2, 2},
-      {"/f", 2, 2, 3},    {"/f", 2, 2, -1},
+      {"/f", 2, 0, 2},    {"/f", 2, 6, 2},   {"/f", 3, 2, 2},  {"", 2, 2, 2},   {"", 1, 2, 2},
+      {"/a\nb", 2, 2, 2}, {"a\rb", 1, 2, 2}, {"/f ", 2, 2, 2}, {"/f", 2, 2, 3}, {"/f", 2, 2, -1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

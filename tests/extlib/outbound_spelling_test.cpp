@@ -56,9 +56,9 @@ TEST_F(OutboundSpellingTest, EverySpellingIsListedOnceAsOneNode) {
   Write("outb.003/139c0002.clo", b + "\n");
   Write("outb.002/139c0004.hlo", "");
   Out out(outbound.c_str());
-  EXPECT_EQ(NodeLines(out), (std::vector<std::string>{"2:5020/2.7,2,20,0,0m,P ,M ,X2,A ,R ",
-                                                      "2:5020/4,0,0,0,0m,P4,M ,X ,A ,R ",
-                                                      "3:5020/2,2,20,0,0m,P ,M ,X2,A ,R "}));
+  EXPECT_EQ(NodeLines(out),
+            (std::vector<std::string>{"2:5020/2.7,2,20,0,0m,P ,M ,X2,A ,R ", "2:5020/4,0,0,0,0m,P4,M ,X ,A ,R ",
+                                      "3:5020/2,2,20,0,0m,P ,M ,X2,A ,R "}));
   struct Row {
     const char* address;
     const char* elsewhere;
@@ -74,8 +74,8 @@ TEST_F(OutboundSpellingTest, EverySpellingIsListedOnceAsOneNode) {
     EXPECT_EQ(node.ElsewhereDirectory(), Path(row.elsewhere));
     EXPECT_EQ(node.Warning(), "binkd will not send the items in " + Path(row.elsewhere));
   }
-  EXPECT_EQ(out.Warning(), "2:5020/2.7: binkd will not send the items in " + Path("outb/139C0002.PNT") +
-                               " (and 2 more nodes)");
+  EXPECT_EQ(out.Warning(),
+            "2:5020/2.7: binkd will not send the items in " + Path("outb/139C0002.PNT") + " (and 2 more nodes)");
   OutNode node("2:5020/2.7");
   out.ReadNode(node);
   node.SetCurrent(1);
@@ -101,9 +101,8 @@ TEST_F(OutboundSpellingTest, WritingMovesWhatIsKeptIntoBinkdsDirectory) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    std::string other = std::string(row.other) + "/" + (std::string(row.address).find('.') != std::string::npos
-                                                              ? "00000007"
-                                                              : "139c0002");
+    std::string other = std::string(row.other) + "/" +
+                        (std::string(row.address).find('.') != std::string::npos ? "00000007" : "139c0002");
     std::string base = other.substr(other.rfind('/') + 1);
     Write(other + ".FLO", "^" + a + "\n~" + c + "\n");
     Write(other + ".hlo", "");
@@ -250,8 +249,8 @@ TEST_F(OutboundSpellingTest, APollBinkdTookIsNotMadeAgain) {
       node.PutFile(poll);
     }
     ASSERT_EQ(out.WriteNode(node), 1);
-    EXPECT_EQ(NodeFiles(Path("outb")), flavour == 0 ? std::vector<std::string>{}
-                                                    : std::vector<std::string>{"139c0002.flo"});
+    EXPECT_EQ(NodeFiles(Path("outb")),
+              flavour == 0 ? std::vector<std::string>{} : std::vector<std::string>{"139c0002.flo"});
     fs::remove(Path("outb/139c0002.flo"));
   }
 }
@@ -267,8 +266,8 @@ TEST_F(OutboundSpellingTest, ALinkedFlowFileIsWrittenThrough) {
 
 TEST_F(OutboundSpellingTest, ARequestPasswordIsNeverShown) {
   Write("outb/139c0002.req", "nodelist.zip !Geheim +1700000000\r\n!alone\r\nfiles!notapassword\r\n");
-  EXPECT_EQ(ReadItems("2:5020/2"), (std::vector<std::string>{"nodelist.zip !*** +1700000000,-,4get,-",
-                                                             "!***,-,4get,-", "files!notapassword,-,4get,-"}));
+  EXPECT_EQ(ReadItems("2:5020/2"), (std::vector<std::string>{"nodelist.zip !*** +1700000000,-,4get,-", "!***,-,4get,-",
+                                                             "files!notapassword,-,4get,-"}));
   EXPECT_EQ(Read("outb/139c0002.req"), "nodelist.zip !Geheim +1700000000\r\n!alone\r\nfiles!notapassword\r\n");
 }
 

@@ -14,11 +14,10 @@ using OutboundWriteTest = OutboundTest;
 TEST_F(OutboundWriteTest, SendWritesEachPrefixWithAbsolutePaths) {
   std::string a = DataFile("a.txt"), b = DataFile("b.txt"), c = DataFile("c.txt");
   dir.Enter();
-  ASSERT_EQ(Command("2:5020/2", {Send(a, 2, kAfterDelete), Send(b, 2, kAfterTruncate),
-                                 Send(c, 2, kAfterLeave), Send("files/rel.txt", 2)}),
+  ASSERT_EQ(Command("2:5020/2", {Send(a, 2, kAfterDelete), Send(b, 2, kAfterTruncate), Send(c, 2, kAfterLeave),
+                                 Send("files/rel.txt", 2)}),
             1);
-  EXPECT_EQ(Read("outb/139c0002.clo"),
-            "^" + a + "\n#" + b + "\n" + c + "\n" + Path("files/rel.txt") + "\n");
+  EXPECT_EQ(Read("outb/139c0002.clo"), "^" + a + "\n#" + b + "\n" + c + "\n" + Path("files/rel.txt") + "\n");
   EXPECT_FALSE(Exists("outb/139c0002.bsy"));  // the write's own mark is gone again
 }
 
@@ -60,9 +59,9 @@ TEST_F(OutboundWriteTest, GetGoesIntoTheRequestFileWithAPoll) {
   Out out(outbound.c_str());
   OutNode node("2:5020/2");
   out.ReadNode(node);
-  std::vector<std::string> expected = {
-      Path("outb/139c0002.ilo") + ",-,5poll,-", Path("outb/139c0002.clo") + ",-,2poll,-",
-      "nodelist.zip,-,5get,-", "files !***,-,5get,-", "more.*,-,5get,-"};
+  std::vector<std::string> expected = {Path("outb/139c0002.ilo") + ",-,5poll,-",
+                                       Path("outb/139c0002.clo") + ",-,2poll,-", "nodelist.zip,-,5get,-",
+                                       "files !***,-,5get,-", "more.*,-,5get,-"};
   EXPECT_EQ(ItemLines(node), expected);
 }
 
@@ -168,11 +167,11 @@ TEST_F(OutboundWriteTest, BusyMarkIsBinkdsAndOnlyOursIsRemoved) {
   OutNode node("2:5020/2.7");
   ASSERT_EQ(out.SetBusy(node, 1), 1);
   EXPECT_EQ(Read("outb/139c0002.pnt/00000007.bsy"), std::to_string(getpid()) + "\n");
-  EXPECT_EQ(out.SetBusy(node, 1), 0);    // held, if by ourselves
+  EXPECT_EQ(out.SetBusy(node, 1), 0);  // held, if by ourselves
   EXPECT_EQ(Command("2:5020/2.7", {Poll(2)}), 0);
   EXPECT_EQ(out.SetBusy(node, 0), 1);
   EXPECT_FALSE(Exists("outb/139c0002.pnt/00000007.bsy"));
-  EXPECT_EQ(out.SetBusy(node, 0), 0);    // nothing held: nothing happens
+  EXPECT_EQ(out.SetBusy(node, 0), 0);  // nothing held: nothing happens
 
   Write("outb/139c0002.bsy", "4242\n");  // binkd's
   OutNode other("2:5020/2");
@@ -236,14 +235,14 @@ TEST_F(OutboundWriteTest, WhatOthersAddBeforeTheWriteStays) {
   Write("outb/139c0002.dlo", "#" + c + "\n");
   Write("outb/139c0002.out", Packet(160, 'o'));  // the tosser appended a message
 
-  node.RemoveFile(3);   // old
-  node.RemoveFile(0);   // the packet
+  node.RemoveFile(3);  // old
+  node.RemoveFile(0);  // the packet
   OutboundFile moved;
-  node.SetCurrent(0);   // a
+  node.SetCurrent(0);  // a
   node.GetFile(moved);
   moved.flavour = 4;
   node.PutFile(moved);
-  node.RemoveFile(1);   // b
+  node.RemoveFile(1);  // b
   node.AddFile(Send(a, 2, kAfterTruncate));
   ASSERT_EQ(out.WriteNode(node), 1);
 
@@ -252,7 +251,7 @@ TEST_F(OutboundWriteTest, WhatOthersAddBeforeTheWriteStays) {
   EXPECT_EQ(Read("outb/139c0002.req"), "new\r\n");
   EXPECT_EQ(Read("outb/139c0002.dlo"), "#" + c + "\n");
   EXPECT_EQ(Read("outb/139c0002.out"), Packet(160, 'o'));  // grown: kept
-  EXPECT_EQ(node.FileCount(), 6u);  // the node now holds what is on disk
+  EXPECT_EQ(node.FileCount(), 6u);                         // the node now holds what is on disk
 }
 
 // binkd marks a sent line "~" in place; an edit of that item then has nothing to do.

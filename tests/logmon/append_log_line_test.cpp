@@ -17,9 +17,10 @@ TEST_F(AppendLogLineTest, APieceOfPipeTextBecomesOneLine) {
     std::string line;
   };
   const std::vector<Row> rows = {
-      {"binkd line: mark and blank go, so does the line end",
-       "+ 16 Dec 15:27:13 [12777] call to 2:5020/2@fidonet\r\n", "16 Dec 15:27:13 [12777] call to 2:5020/2@fidonet"},
-      {"level 4 line: a blank as mark", "  16 Dec 15:27:13 [12777] created x.csy\n", "16 Dec 15:27:13 [12777] created x.csy"},
+      {"binkd line: mark and blank go, so does the line end", "+ 16 Dec 15:27:13 [12777] call to 2:5020/2@fidonet\r\n",
+       "16 Dec 15:27:13 [12777] call to 2:5020/2@fidonet"},
+      {"level 4 line: a blank as mark", "  16 Dec 15:27:13 [12777] created x.csy\n",
+       "16 Dec 15:27:13 [12777] created x.csy"},
       {"two characters without a blank stay whole", "ab", "ab"},
       {"second character a blank: first two go", "a b", "b"},
       {"one character stays", "a", "a"},

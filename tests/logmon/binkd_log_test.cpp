@@ -21,7 +21,8 @@ using BinkdLogTest = LogWindowTest;
 
 bool Shows(HWND list, const std::string& text) {
   std::vector<std::string> lines = Lines(list);
-  return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string& line) { return line.find(text) != std::string::npos; });
 }
 
 // "16 Dec 15:27:13 [12777] text": a binkd line without its mark.
@@ -63,7 +64,8 @@ TEST_F(BinkdLogTest, ALogWindowOnBinkdsLogShowsTheSessionLive) {
   ASSERT_TRUE(b.Start());
   ASSERT_TRUE(a.Start());
   ASSERT_TRUE(PumpUntil([&] { return Shows(list, "call to 2:5020/2@fidonet"); }, 30000))
-      << WindowText(Status(window)) << "\n" << a.Log();
+      << WindowText(Status(window)) << "\n"
+      << a.Log();
   EXPECT_EQ(WindowText(Status(window)), "Pipe opened successfully");
   ASSERT_TRUE(PumpUntil([&] { return Shows(list, "done (to 2:5020/2@fidonet, OK"); }, 30000));
   EXPECT_TRUE(Shows(list, "sent: " + hello.string()));

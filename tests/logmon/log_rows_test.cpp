@@ -71,8 +71,8 @@ TEST_F(LogRowsTest, LongLinesKeepEveryCharacterInConsecutiveRows) {
   // Blanks that end a piece stay when the line goes on; mark rules apply to the first piece.
   rows.push_back({"a piece that ends in blanks", "- " + std::string(250, 'x') + std::string(10, ' ') + "y",
                   std::string(250, 'x') + std::string(10, ' ') + "y"});
-  rows.push_back({"a continuation that looks like a mark", "+ " + std::string(254, 'x') + "! z",
-                  std::string(254, 'x') + "! z"});
+  rows.push_back(
+      {"a continuation that looks like a mark", "+ " + std::string(254, 'x') + "! z", std::string(254, 'x') + "! z"});
   HWND window = OpenOnFile();
   HWND list = List(window);
   for (const Row& row : rows) {
@@ -81,9 +81,8 @@ TEST_F(LogRowsTest, LongLinesKeepEveryCharacterInConsecutiveRows) {
     feed->Send(row.text + "\n");
     std::size_t expectedRows = std::max<std::size_t>(1, (row.shown.size() + 255) / 256);
     // The follow rule moves on to the last row of the line.
-    ASSERT_TRUE(PumpUntil([&] {
-      return Count(list) >= static_cast<int>(expectedRows) && Selection(list) == Count(list) - 1;
-    }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return Count(list) >= static_cast<int>(expectedRows) && Selection(list) == Count(list) - 1; }));
     std::vector<std::string> shown = ListItems(list, 300);
     EXPECT_EQ(shown.size(), expectedRows);
     EXPECT_EQ(Joined(shown), row.shown);

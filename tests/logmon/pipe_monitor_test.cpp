@@ -102,8 +102,8 @@ TEST_F(PipeMonitorTest, EveryTransportDeliversEveryLineInOrder) {
   std::vector<std::string> expected;
   for (int i = 0; i < kLines; ++i) expected.push_back(ShownLine(i));
 
-  for (Transport transport : {Transport::kFile, Transport::kFifo, Transport::kSocket, Transport::kOldStyleFifo,
-                              Transport::kOldStyleSocket}) {
+  for (Transport transport :
+       {Transport::kFile, Transport::kFifo, Transport::kSocket, Transport::kOldStyleFifo, Transport::kOldStyleSocket}) {
     SCOPED_TRACE(TransportName(transport));
     std::unique_ptr<Feed> feed = MakeFeed(transport, dir);
     HWND window = OpenOn(feed->Name());
@@ -163,7 +163,8 @@ TEST_F(PipeMonitorTest, AMissingPipeIsTriedAgainAtItsPaceCountingTheTries) {
   HWND window = OpenOn(name);
   ASSERT_TRUE(PumpUntil([&] { return recorder.CountStartingWith("Can't open pipe") >= 3; }));
   std::vector<std::string> first(recorder.Texts().begin(), recorder.Texts().begin() + 3);
-  EXPECT_EQ(first, (std::vector<std::string>{OpenFailure(name, 2, 0), OpenFailure(name, 2, 1), OpenFailure(name, 2, 2)}));
+  EXPECT_EQ(first,
+            (std::vector<std::string>{OpenFailure(name, 2, 0), OpenFailure(name, 2, 1), OpenFailure(name, 2, 2)}));
   EXPECT_EQ(Count(List(window)), 0);
 }
 

@@ -93,8 +93,8 @@ TEST(LogWindowUnderX11, TheWindowManagerKeepsTheMinimumSize) {
   Child program({std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=LogWindowX11Program.*"},
                 environment);
   int status = -1;
-  ASSERT_TRUE(PollUntil([&] { return waitpid(program.Pid(), &status, WNOHANG) == program.Pid(); },
-                        std::chrono::seconds(60)));
+  ASSERT_TRUE(
+      PollUntil([&] { return waitpid(program.Pid(), &status, WNOHANG) == program.Pid(); }, std::chrono::seconds(60)));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the program side failed: run it under a display";
 }
 

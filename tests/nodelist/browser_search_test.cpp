@@ -23,15 +23,16 @@ TEST_F(BrowserTest, TextWithALetterSearchesAndListsTheMatchesBestFirst) {
     bool tone;
   } rows[] = {
       // Whole words before inner ones, then by address.
-      {"moscow", {"2:5020/0@fidonet  Net Host  Moscow Net  Moscow", "2:5020/100@fidonet  Ivan Petrov  Hub BBS  Moscow"}, "2 found",
+      {"moscow",
+       {"2:5020/0@fidonet  Net Host  Moscow Net  Moscow", "2:5020/100@fidonet  Ivan Petrov  Hub BBS  Moscow"},
+       "2 found",
        false},
       {"PETR", {"2:5020/100@fidonet  Ivan Petrov  Hub BBS  Moscow"}, "1 found", false},
       {"ost", {"2:5020/0@fidonet  Net Host  Moscow Net  Moscow"}, "1 found", false},
       {"quiet_station", {"2:5020/200@fidonet  Anna Smirnova  Quiet Station  Tver"}, "1 found", false},
       {"moscow +Hub", {"2:5020/100@fidonet  Ivan Petrov  Hub BBS  Moscow"}, "1 found", false},
       {"+CM 2:50", {"2:50/0@fidonet  Region Coordinator  Region Fifty  Russia"}, "1 found", false},
-      {"ростов",
-       {"2:5020/300@fidonet  Владимир Константинович Ростовцев  Станция Тверь  Тверь"}, "1 found", false},
+      {"ростов", {"2:5020/300@fidonet  Владимир Константинович Ростовцев  Станция Тверь  Тверь"}, "1 found", false},
       {"nobody", {}, "Not found", true},
   };
   ModalScript script;
@@ -96,25 +97,24 @@ TEST_F(BrowserTest, AChosenMatchFillsTheBrowserAndOkHandsItsAddressOn) {
   char picked[60] = "untouched";
   int result = -1;
   ModalScript script;
-  script.Modal([&] { result = PickNodeAddress(picked, sizeof picked); })
-      .Then([&] {
-        PmTypeText(Control(kNodeField), "+CM");
-        PmPressKey(Control(kNodeField), kKeyReturn);
-        ASSERT_EQ(MatchListItems(), (Strings{"2:50/0@fidonet  Region Coordinator  Region Fifty  Russia",
-                                             "2:5020/100@fidonet  Ivan Petrov  Hub BBS  Moscow"}));
-        PmDoubleClickItem(Control(kMatchList), 1);
-        EXPECT_EQ(Text(kNodeField), "2:5020/100@fidonet");
-        EXPECT_EQ(Text(kSysop), "Ivan Petrov");
-        EXPECT_EQ(Text(kPhone), "7-495-1001001");
-        EXPECT_EQ(Text(kPassword), "Secret");
-        EXPECT_EQ(AddressListItems(), Strings{"2:5020/100@fidonet"});
-        EXPECT_EQ(Text(kStatusLine), "");
-        // The matches stay for another choice.
-        PmDoubleClickItem(Control(kMatchList), 0);
-        EXPECT_EQ(Text(kSysop), "Region Coordinator");
-        EXPECT_EQ(Text(kNodeField), "2:50/0@fidonet");
-        PmClick(Control(kOk));
-      });
+  script.Modal([&] { result = PickNodeAddress(picked, sizeof picked); }).Then([&] {
+    PmTypeText(Control(kNodeField), "+CM");
+    PmPressKey(Control(kNodeField), kKeyReturn);
+    ASSERT_EQ(MatchListItems(), (Strings{"2:50/0@fidonet  Region Coordinator  Region Fifty  Russia",
+                                         "2:5020/100@fidonet  Ivan Petrov  Hub BBS  Moscow"}));
+    PmDoubleClickItem(Control(kMatchList), 1);
+    EXPECT_EQ(Text(kNodeField), "2:5020/100@fidonet");
+    EXPECT_EQ(Text(kSysop), "Ivan Petrov");
+    EXPECT_EQ(Text(kPhone), "7-495-1001001");
+    EXPECT_EQ(Text(kPassword), "Secret");
+    EXPECT_EQ(AddressListItems(), Strings{"2:5020/100@fidonet"});
+    EXPECT_EQ(Text(kStatusLine), "");
+    // The matches stay for another choice.
+    PmDoubleClickItem(Control(kMatchList), 0);
+    EXPECT_EQ(Text(kSysop), "Region Coordinator");
+    EXPECT_EQ(Text(kNodeField), "2:50/0@fidonet");
+    PmClick(Control(kOk));
+  });
   ASSERT_TRUE(script.Run());
   EXPECT_EQ(result, 1);
   EXPECT_STREQ(picked, "2:50/0@fidonet");

@@ -32,7 +32,8 @@ ModalScript& ModalScript::Modal(std::function<void()> step) {
 bool ModalScript::Run(int watchdogMs) {
   WinStartTimer(1, driver_, kWatchdogTimer, static_cast<ULONG>(watchdogMs));
   WinPostMsg(driver_, kRunStep, 0, 0);
-  bool done = PmPumpUntil([this] { return watchdogFired_ || (steps_.empty() && openModalSteps_ == 0); }, watchdogMs * 2);
+  bool done =
+      PmPumpUntil([this] { return watchdogFired_ || (steps_.empty() && openModalSteps_ == 0); }, watchdogMs * 2);
   WinStopTimer(1, driver_, kWatchdogTimer);
   return done && !watchdogFired_;
 }

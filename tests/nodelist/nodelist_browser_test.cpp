@@ -51,10 +51,12 @@ TEST_F(BrowserTest, TemplateHoldsEveryControlWithItsStyle) {
     ULONG id;
     const char* windowClass;
   } rows[] = {
-      {kAddressList, WC_LISTBOX}, {kSysop, WC_ENTRYFIELD},     {kSystem, WC_ENTRYFIELD}, {kPhone, WC_ENTRYFIELD},
-      {kFlags, WC_ENTRYFIELD},    {kLocation, WC_ENTRYFIELD},  {kPassword, WC_ENTRYFIELD}, {kCost, WC_ENTRYFIELD},
-      {kModemType, WC_ENTRYFIELD}, {kFind, WC_BUTTON},          {kUpdate, WC_BUTTON},     {kCancel, WC_BUTTON},
-      {kOk, WC_BUTTON},           {301, WC_STATIC},            {kNodeField, WC_ENTRYFIELD}, {kStatusLine, "3DText"},
+      {kAddressList, WC_LISTBOX}, {kSysop, WC_ENTRYFIELD}, {kSystem, WC_ENTRYFIELD},
+      {kPhone, WC_ENTRYFIELD},    {kFlags, WC_ENTRYFIELD}, {kLocation, WC_ENTRYFIELD},
+      {kPassword, WC_ENTRYFIELD}, {kCost, WC_ENTRYFIELD},  {kModemType, WC_ENTRYFIELD},
+      {kFind, WC_BUTTON},         {kUpdate, WC_BUTTON},    {kCancel, WC_BUTTON},
+      {kOk, WC_BUTTON},           {301, WC_STATIC},        {kNodeField, WC_ENTRYFIELD},
+      {kStatusLine, "3DText"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.id);
@@ -70,15 +72,14 @@ TEST_F(BrowserTest, TemplateHoldsEveryControlWithItsStyle) {
 TEST_F(BrowserTest, OpeningWithoutANodeLooksNothingUp) {
   HWND browser = NULLHANDLE;
   ModalScript script;
-  script.Modal([] { OpenNodelistBrowser(nullptr); })
-      .Then([&] {
-        browser = NodelistBrowserWindow;
-        ASSERT_NE(browser, NULLHANDLE);
-        EXPECT_TRUE(WinIsWindowVisible(browser));
-        for (ULONG id : {kNodeField, kSysop, kFlags, kCost, kStatusLine}) EXPECT_EQ(Text(id), "") << id;
-        EXPECT_EQ(AddressListItems(), Strings{});
-        PmClick(Control(kCancel));
-      });
+  script.Modal([] { OpenNodelistBrowser(nullptr); }).Then([&] {
+    browser = NodelistBrowserWindow;
+    ASSERT_NE(browser, NULLHANDLE);
+    EXPECT_TRUE(WinIsWindowVisible(browser));
+    for (ULONG id : {kNodeField, kSysop, kFlags, kCost, kStatusLine}) EXPECT_EQ(Text(id), "") << id;
+    EXPECT_EQ(AddressListItems(), Strings{});
+    PmClick(Control(kCancel));
+  });
   ASSERT_TRUE(script.Run());
   EXPECT_TRUE(tones_.empty());
   EXPECT_EQ(NodelistBrowserWindow, NULLHANDLE);
@@ -102,10 +103,9 @@ TEST_F(BrowserTest, FoundEntriesFillEveryField) {
        "65535", "4"},  // V34 comes before V32B in the modem table
       {"5020/200", "2:5020/200", "Anna Smirnova", "Quiet Station", "7-482-2002002", "2400", "Tver", "", "0", "0"},
       {"2:5020/0", "2:5020/0", "Net Host", "Moscow Net", "7-495-1000000", "9600, HOST", "Moscow", "", "65535", "4"},
-      {"2:50/0@fidonet", "2:50/0@fidonet", "Region Coordinator", "Region Fifty", "7-812-1000000", "9600, RC, CM", "Russia",
-       "", "120", "8"},
-      {"2:2/0", "2:2/0", "Zone Coordinator", "Zone Two Gate", "-Unpublished-", "300, GATEWAY", "Europe", "", "0",
-       "0"},
+      {"2:50/0@fidonet", "2:50/0@fidonet", "Region Coordinator", "Region Fifty", "7-812-1000000", "9600, RC, CM",
+       "Russia", "", "120", "8"},
+      {"2:2/0", "2:2/0", "Zone Coordinator", "Zone Two Gate", "-Unpublished-", "300, GATEWAY", "Europe", "", "0", "0"},
   };
   ModalScript script;
   script.Modal([&] { OpenNodelistBrowser(rows[0].typed); }).Then([&] {
@@ -147,7 +147,7 @@ TEST_F(BrowserTest, FailedLookupsSayWhySoundAndKeepTheFields) {
       {"2:5020", "2:5020 - is not valid address", true},
       {"2:5020/100 ", "2:5020/100  - is not valid address", true},
       {"2:5020/100x", "2:5020/100x - is not valid address", true},  // one word, starts as an address
-      {"Nobody Here", "Not found", true},                              // a name: searched, nothing found
+      {"Nobody Here", "Not found", true},                           // a name: searched, nothing found
       {"", nullptr, false},
   };
   ModalScript script;
@@ -261,12 +261,11 @@ TEST_F(BrowserTest, PositionComesBackWithoutTheSizeAndIsSavedOnClose) {
   dir_.Write("orvex.ini", "[Positions]\nnlb=210,160,999,999\n");
   SWP opened{};
   ModalScript script;
-  script.Modal([] { OpenNodelistBrowser(nullptr); })
-      .Then([&] {
-        opened = Position(NodelistBrowserWindow);
-        WinSetWindowPos(NodelistBrowserWindow, NULLHANDLE, 250, 120, 0, 0, SWP_MOVE);
-        PmCloseFromTitleBar(NodelistBrowserWindow);
-      });
+  script.Modal([] { OpenNodelistBrowser(nullptr); }).Then([&] {
+    opened = Position(NodelistBrowserWindow);
+    WinSetWindowPos(NodelistBrowserWindow, NULLHANDLE, 250, 120, 0, 0, SWP_MOVE);
+    PmCloseFromTitleBar(NodelistBrowserWindow);
+  });
   ASSERT_TRUE(script.Run());
   EXPECT_EQ(opened.x, 210);
   EXPECT_EQ(opened.y, 160);
@@ -278,12 +277,11 @@ TEST_F(BrowserTest, PositionComesBackWithoutTheSizeAndIsSavedOnClose) {
 TEST_F(BrowserTest, BrowserBeyondTheLeftEdgeKeepsTheStoredPosition) {
   dir_.Write("orvex.ini", "[Positions]\nnlb=210,160,400,300\n");
   ModalScript script;
-  script.Modal([] { OpenNodelistBrowser(nullptr); })
-      .Then([&] {
-        WinSetWindowPos(NodelistBrowserWindow, NULLHANDLE, -40, 120, 0, 0, SWP_MOVE);
-        EXPECT_LE(Position(NodelistBrowserWindow).x, 0);
-        PmClick(Control(kOk));
-      });
+  script.Modal([] { OpenNodelistBrowser(nullptr); }).Then([&] {
+    WinSetWindowPos(NodelistBrowserWindow, NULLHANDLE, -40, 120, 0, 0, SWP_MOVE);
+    EXPECT_LE(Position(NodelistBrowserWindow).x, 0);
+    PmClick(Control(kOk));
+  });
   ASSERT_TRUE(script.Run());
   EXPECT_EQ(SavedPosition(), "210,160,400,300");
 }

@@ -50,8 +50,8 @@ class NodelistCommandTest : public testing::Test {
   void SetUp() override {
     dir_.Write("lists/NODELIST.001", kNodelist);
     dir_.Write("lists/orvexnl.ctl", "Cost 7-495- 65535\nPassword 2:5020/100 Secret\n");
-    dir_.Write("orvex.cfg", "[outbound]\naddress=2:5020/9999@fidonet\n[nodelist]\npath=" +
-                                (dir_ / "lists").string() + "\n");
+    dir_.Write("orvex.cfg",
+               "[outbound]\naddress=2:5020/9999@fidonet\n[nodelist]\npath=" + (dir_ / "lists").string() + "\n");
   }
   TempDir dir_;
 };

@@ -46,16 +46,21 @@ TEST_F(PickNodeAddressTest, HandsBackTheNodeTextOnlyFromOk) {
     std::copy(std::begin(kUntouched), std::end(kUntouched), buffer.begin());
     int result = -1;
     ModalScript script;
-    script.Modal([&] { result = PickNodeAddress(buffer.data(), row.size); })
-        .Then([&] {
-          EXPECT_EQ(Text(kNodeField), "");
-          PmTypeText(Control(kNodeField), row.typed);
-          switch (row.leave) {
-            case Leave::kOk: PmClick(Control(kOk)); break;
-            case Leave::kCancel: PmClick(Control(kCancel)); break;
-            case Leave::kTitleBar: PmCloseFromTitleBar(NodelistBrowserWindow); break;
-          }
-        });
+    script.Modal([&] { result = PickNodeAddress(buffer.data(), row.size); }).Then([&] {
+      EXPECT_EQ(Text(kNodeField), "");
+      PmTypeText(Control(kNodeField), row.typed);
+      switch (row.leave) {
+        case Leave::kOk:
+          PmClick(Control(kOk));
+          break;
+        case Leave::kCancel:
+          PmClick(Control(kCancel));
+          break;
+        case Leave::kTitleBar:
+          PmCloseFromTitleBar(NodelistBrowserWindow);
+          break;
+      }
+    });
     ASSERT_TRUE(script.Run());
     EXPECT_EQ(result, row.result);
     EXPECT_EQ(std::string(buffer.data()), row.picked);
@@ -87,8 +92,7 @@ TEST_F(PickNodeAddressTest, ClosesTheOpenBrowserFirstAndSavesItsPosition) {
         EXPECT_NE(second, first);
         EXPECT_FALSE(WinIsWindowVisible(first));
         SWP closed = Position(first);
-        EXPECT_EQ(SavedPosition(),
-                  "240,130," + std::to_string(closed.cx) + "," + std::to_string(closed.cy));
+        EXPECT_EQ(SavedPosition(), "240,130," + std::to_string(closed.cx) + "," + std::to_string(closed.cy));
         // A fresh browser: nothing of the first one's lookup.
         EXPECT_EQ(Text(kNodeField), "");
         EXPECT_EQ(Text(kSysop), "");
@@ -114,14 +118,13 @@ TEST_F(PickNodeAddressTest, AnotherOpeningDuringThePickReusesThePickingBrowser) 
   char picked[60] = {};
   int result = -1;
   ModalScript script;
-  script.Modal([&] { result = PickNodeAddress(picked, sizeof picked); })
-      .Then([&] {
-        HWND picking = NodelistBrowserWindow;
-        OpenNodelistBrowser("2:5020/0");  // the outbound list's hot key, say
-        EXPECT_EQ(NodelistBrowserWindow, picking);
-        EXPECT_EQ(Text(kSysop), "Net Host");
-        PmClick(Control(kOk));
-      });
+  script.Modal([&] { result = PickNodeAddress(picked, sizeof picked); }).Then([&] {
+    HWND picking = NodelistBrowserWindow;
+    OpenNodelistBrowser("2:5020/0");  // the outbound list's hot key, say
+    EXPECT_EQ(NodelistBrowserWindow, picking);
+    EXPECT_EQ(Text(kSysop), "Net Host");
+    PmClick(Control(kOk));
+  });
   ASSERT_TRUE(script.Run());
   EXPECT_EQ(result, 1);
   EXPECT_STREQ(picked, "2:5020/0");

@@ -39,7 +39,8 @@ class Controls : public testing::Test {
 };
 
 TEST_F(Controls, ListMessagesKeepTheOldSentinels) {
-  for (const char* line : {"2:5020/1,x", "2:5020/10,y", "1:1/1,z"}) WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(line));
+  for (const char* line : {"2:5020/1,x", "2:5020/10,y", "1:1/1,z"})
+    WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(line));
   EXPECT_EQ(WinSendMsg(list, LM_QUERYITEMCOUNT, 0, 0), 3);
   EXPECT_EQ(WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), 0), LIT_NONE);
   EXPECT_EQ(WinSendMsg(list, LM_SEARCHSTRING, MPFROM2SHORT(LSS_SUBSTRING, LIT_FIRST), MPFROMP("5020/1")), 0);

@@ -13,7 +13,8 @@ const DlgItemTemplate kItems[] = {
     {WC_BUTTON, "~Go", WS_VISIBLE | BS_PUSHBUTTON | BS_DEFAULT, 4, 4, 40, 12, 12},
     {WC_ENTRYFIELD, "", WS_VISIBLE | ES_MARGIN, 50, 4, 60, 10, 13},
 };
-const DlgTemplate kOuter{901, 901, "Outer", WS_VISIBLE, FCF_TITLEBAR | FCF_SYSMENU, 10, 10, 120, 80, "8.Helv", kItems, 3};
+const DlgTemplate kOuter{901, 901,      "Outer", WS_VISIBLE, FCF_TITLEBAR | FCF_SYSMENU, 10, 10, 120,
+                         80,  "8.Helv", kItems,  3};
 const DlgTemplate kInner{902, 902, "Inner", WS_VISIBLE, FCF_TITLEBAR, 20, 20, 120, 80, "8.Helv", kItems, 3};
 
 constexpr ULONG kOpenInner = WM_USER;
@@ -36,31 +37,43 @@ MRESULT InnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       WinPostMsg(script == Script::CloseInnerThenOuter ? hwnd : outer,
                  script == Script::CloseInnerThenOuter ? kCloseInner : kCloseOuter, 0, 0);
       return FALSE;
-    case WM_MEASUREITEM: return MRFROM2SHORT(14, 0);
-    case WM_COMMAND: innerCommands.push_back(SHORT1FROMMP(mp1)); return 0;
-    case kCloseInner: WinSendMsg(hwnd, WM_CLOSE, 0, 0); return 0;
-    default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    case WM_MEASUREITEM:
+      return MRFROM2SHORT(14, 0);
+    case WM_COMMAND:
+      innerCommands.push_back(SHORT1FROMMP(mp1));
+      return 0;
+    case kCloseInner:
+      WinSendMsg(hwnd, WM_CLOSE, 0, 0);
+      return 0;
+    default:
+      return WinDefDlgProc(hwnd, msg, mp1, mp2);
   }
 }
 
 MRESULT OuterProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (msg == WM_INITDLG || msg == WM_MEASUREITEM) outerMessages.push_back(msg);
   switch (msg) {
-    case WM_MEASUREITEM: return MRFROM2SHORT(14, 0);
+    case WM_MEASUREITEM:
+      return MRFROM2SHORT(14, 0);
     case kOpenInner:
       inner = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, InnerProc, NULLHANDLE, 902, nullptr);
       WinProcessDlg(inner);
       innerReturned = true;
       if (script == Script::CloseInnerThenOuter) WinPostMsg(hwnd, WM_CLOSE, 0, 0);
       return 0;
-    case kCloseOuter: WinSendMsg(hwnd, WM_CLOSE, 0, 0); return 0;
-    case WM_CLOSE: WinSendMsg(inner, WM_CLOSE, 0, 0); return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    case kCloseOuter:
+      WinSendMsg(hwnd, WM_CLOSE, 0, 0);
+      return 0;
+    case WM_CLOSE:
+      WinSendMsg(inner, WM_CLOSE, 0, 0);
+      return WinDefDlgProc(hwnd, msg, mp1, mp2);
     case WM_TIMER:
       watchdogFired = true;
       WinDismissDlg(inner, 0);
       WinDismissDlg(hwnd, 0);
       return 0;
-    default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    default:
+      return WinDefDlgProc(hwnd, msg, mp1, mp2);
   }
 }
 

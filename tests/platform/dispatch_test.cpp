@@ -56,7 +56,8 @@ MRESULT ThreadProbeProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 TEST(SendMsg, FromSecondThreadRunsOnWindowThreadAndReturnsResult) {
   WinRegisterClass(1, "ThreadProbe", ThreadProbeProc, 0, 0);
-  HWND hwnd = WinCreateWindow(HWND_DESKTOP, "ThreadProbe", "", 0, 0, 0, 10, 10, NULLHANDLE, HWND_TOP, 1, nullptr, nullptr);
+  HWND hwnd =
+      WinCreateWindow(HWND_DESKTOP, "ThreadProbe", "", 0, 0, 0, 10, 10, NULLHANDLE, HWND_TOP, 1, nullptr, nullptr);
   ASSERT_NE(hwnd, NULLHANDLE);
   MRESULT result = 0;
   bool done = false;

@@ -55,7 +55,8 @@ TEST_F(MainDialog, TheSwitchListHoldsTheProgram) {
   WinQuerySwitchList(1, list, static_cast<ULONG>(block.size()));
   bool found = false;
   for (ULONG i = 0; i < list->cswentry; ++i)
-    found |= std::string(list->aswentry[i].swctl.szSwtitle) == "ORVEX" && list->aswentry[i].swctl.hwnd == MainDialogWindow;
+    found |=
+        std::string(list->aswentry[i].swctl.szSwtitle) == "ORVEX" && list->aswentry[i].swctl.hwnd == MainDialogWindow;
   EXPECT_TRUE(found);
   WinPostMsg(MainDialogWindow, WM_CLOSE, 0, 0);
   application.Run();

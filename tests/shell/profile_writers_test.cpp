@@ -99,8 +99,7 @@ TEST(ProfileWriters, AHandEditMadeWhileOpenIsKept) {
   EXPECT_EQ(Query(profile, "Positions", "log1"), "5,6,7,8");
   ASSERT_TRUE(PrfWriteProfileString(profile, "Positions", "main", "9,9,9,9"));
   ASSERT_TRUE(PrfWriteProfileString(profile, "Positions", "nlb", "10,20,30,40"));
-  EXPECT_EQ(dir.Read("orvex.ini"),
-            "[Positions]\nlog1=5,6,7,8\nmain=9,9,9,9\nnlb=10,20,30,40\n[Колонки]\nширина=80\n");
+  EXPECT_EQ(dir.Read("orvex.ini"), "[Positions]\nlog1=5,6,7,8\nmain=9,9,9,9\nnlb=10,20,30,40\n[Колонки]\nширина=80\n");
   ASSERT_TRUE(PrfWriteProfileString(profile, "Positions", "log1", nullptr));
   EXPECT_EQ(Query(profile, "Positions", "log1"), "(none)");
   EXPECT_EQ(Query(profile, "Колонки", "ширина"), "80");

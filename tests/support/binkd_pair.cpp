@@ -58,8 +58,7 @@ pid_t Spawn(const std::filesystem::path& directory, const std::vector<std::strin
 // Whether the child has ended, leaving it unreaped so that its id stays taken.
 bool Ended(pid_t pid) {
   siginfo_t info{};
-  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-         info.si_pid == pid;
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
 }
 
 // Kills what is left of the child's process group, then reaps the child. The group id is still
@@ -100,8 +99,7 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 
 Binkd::Binkd(const std::filesystem::path& root, std::string address)
     : root_(root), address_(std::move(address)), port_(FreeLoopbackPort()) {
-  for (const char* sub : {"outb", "inb", "inb-unsecure", "files"})
-    std::filesystem::create_directories(root_ / sub);
+  for (const char* sub : {"outb", "inb", "inb-unsecure", "files"}) std::filesystem::create_directories(root_ / sub);
 }
 
 Binkd::~Binkd() { Stop(); }
@@ -177,8 +175,7 @@ int Binkd::LogCount(const std::string& text) const {
   return count;
 }
 
-BinkdPair::BinkdPair(const std::filesystem::path& root)
-    : a(root / "a", "2:5020/1"), b(root / "b", "2:5020/2") {
+BinkdPair::BinkdPair(const std::filesystem::path& root) : a(root / "a", "2:5020/1"), b(root / "b", "2:5020/2") {
   a.AddNode(b.Address(), b.Port());
   b.AddNode(a.Address(), a.Port());
 }

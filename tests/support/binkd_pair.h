@@ -20,8 +20,7 @@ bool Available();
 // A TCP port on 127.0.0.1 that nobody listens on right now.
 int FreeLoopbackPort();
 // Polls condition every 20 ms until it holds (true) or the time is up (false).
-bool WaitUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds limit = std::chrono::seconds(20));
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 // One binkd: address 2:5020/N@fidonet with the outbound <root>/outb for zone 2.
 class Binkd {

@@ -44,7 +44,8 @@ std::string Run(const User& user, const std::function<std::string()>& body) {
   close(pipeFds[1]);
   std::string answer;
   char buffer[4096];
-  for (ssize_t got; (got = read(pipeFds[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, static_cast<std::size_t>(got));
+  for (ssize_t got; (got = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+    answer.append(buffer, static_cast<std::size_t>(got));
   close(pipeFds[0]);
   int status = 0;
   waitpid(pid, &status, 0);

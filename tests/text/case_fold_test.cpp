@@ -12,8 +12,9 @@ TEST(CaseFold, EqualButForCase) {
     std::string a, b;
     bool equal;
   } rows[] = {
-      {"POLL", "poll", true},       {"ФАЙЛ.TXT", "файл.txt", true}, {"Café", "CAFÉ", true},
-      {"Straße", "STRASSE", true},  {"Ёлка", "ёЛКА", true},         {"файл", "фаил", false},
+      {"POLL", "poll", true},       {"ФАЙЛ.TXT", "файл.txt", true},
+      {"Café", "CAFÉ", true},       {"Straße", "STRASSE", true},
+      {"Ёлка", "ёЛКА", true},       {"файл", "фаил", false},
       {"café", "cafe", false},      {"poll", "polling", false},
       {"caf\xE9", "CAF\xE9", true},  // a byte that is no UTF-8 stays itself
   };

@@ -50,8 +50,8 @@ class OrvexctlTest : public ::testing::Test {
 };
 
 TEST_F(OrvexctlTest, ListsNodesAndItems) {
-  dir.Write("orvex.cfg", "[other]\npath=/nowhere\n[OutBound]\n; the outbound\nPath=" +
-                             (dir / "outb").string() + "  \r\n");
+  dir.Write("orvex.cfg",
+            "[other]\npath=/nowhere\n[OutBound]\n; the outbound\nPath=" + (dir / "outb").string() + "  \r\n");
   std::string file = dir.Write("files/a.txt", "0123456789").string();
   dir.Write("outb/139c0002.clo", "^" + file + "\n");
   dir.Write("outb/139c0002.req", "list\r\n");
@@ -68,8 +68,8 @@ TEST_F(OrvexctlTest, ListsNodesAndItems) {
 // The outbound's path and the own address come from one reading of orvex.cfg: a library
 // preloaded into orvexctl counts the opens.
 TEST_F(OrvexctlTest, OutboundReadsTheConfigurationOnce) {
-  dir.Write("orvex.cfg", "[outbound]\npath=" + (dir / "outb").string() + "\naddress=2:5020/1\n[nodelist]\npath=" +
-                             (dir / "nodelist").string() + "\n");
+  dir.Write("orvex.cfg", "[outbound]\npath=" + (dir / "outb").string() +
+                             "\naddress=2:5020/1\n[nodelist]\npath=" + (dir / "nodelist").string() + "\n");
   dir.Write("outb/139c0002.clo", "");
   environment = {std::string("LD_PRELOAD=") + CFG_OPEN_COUNTER_PATH, "ORVEX_OPEN_LOG=" + (dir / "opens").string()};
   Result all = Run({"outbound"});
@@ -124,9 +124,13 @@ TEST_F(OrvexctlTest, RefusesBadInputWithAMessage) {
 }
 
 TEST_F(OrvexctlTest, RunQueuesACommandAndNodelistLooksUp) {
-  dir.Write("orvex.cfg", "[outbound]\npath=" + (dir / "outb").string() + "\n[nodelist]\npath=" + (dir / "nl").string() + "\n");
+  dir.Write("orvex.cfg",
+            "[outbound]\npath=" + (dir / "outb").string() + "\n[nodelist]\npath=" + (dir / "nl").string() + "\n");
   std::filesystem::create_directories(dir / "outb");
-  dir.Write("nl/NODELIST.001", ";A test list\r\nZone,2,Gate,Here,Zed_Sysop,-Unpublished-,300,CM\r\nHost,5020,Net,Moscow,Host_Sysop,-Unpublished-,300\r\n,2,Uplink_BBS,Moscow,Olga_Petrova,7-495-1234567,9600,CM\r\n");
+  dir.Write("nl/NODELIST.001",
+            ";A test "
+            "list\r\nZone,2,Gate,Here,Zed_Sysop,-Unpublished-,300,CM\r\nHost,5020,Net,Moscow,Host_Sysop,-Unpublished-,"
+            "300\r\n,2,Uplink_BBS,Moscow,Olga_Petrova,7-495-1234567,9600,CM\r\n");
   Result run = Run({"run", "poll crash 2:5020/2"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "2:5020/2,0,0,0,0m,P2,M ,X ,A ,R \n");
@@ -144,7 +148,8 @@ TEST_F(OrvexctlTest, NodelistSearchPrintsTheMatchesBestFirst) {
       "Host,5020,Moscow_Net,Moscow,Host_Sysop,-Unpublished-,300\r\n"
       ",2,Uplink_BBS,Moscow,Olga_Petrova,7-495-1234567,9600,CM,IBN\r\n"
       ",3,Old_Moscowite,Tver,Petr_Ivanov,7-482-1234567,2400\r\n"
-      ",4,\x91\xE2\xA0\xAD\xE6\xA8\xEF,\x92\xA2\xA5\xE0\xEC,\x8F\xA5\xE2\xE0_\x88\xA2\xA0\xAD\xAE\xA2,-Unpublished-,300\r\n";
+      ",4,\x91\xE2\xA0\xAD\xE6\xA8\xEF,\x92\xA2\xA5\xE0\xEC,\x8F\xA5\xE2\xE0_\x88\xA2\xA0\xAD\xAE\xA2,-Unpublished-,"
+      "300\r\n";
   dir.Write("nl/NODELIST.001", list);
   const std::string settings = "[nodelist]\npath=" + (dir / "nl").string() + "\n";
   struct Row {

@@ -10,15 +10,13 @@
 
 namespace {
 
-const char* kFirst[] = {"Alex", "Boris", "Carla", "Dmitri", "Elena", "Frank", "Greta", "Hans", "Irina", "Jon",
-                        "Katja", "Lars", "Marta", "Nils", "Olga", "Pavel", "Rosa", "Sven", "Tanja", "Uwe"};
+const char* kFirst[] = {"Alex",  "Boris", "Carla", "Dmitri", "Elena", "Frank", "Greta", "Hans", "Irina", "Jon",
+                        "Katja", "Lars",  "Marta", "Nils",   "Olga",  "Pavel", "Rosa",  "Sven", "Tanja", "Uwe"};
 const char* kLast[] = {"Ivanov", "Schmidt", "Rossi", "Novak", "Berg", "Larsen", "Petrov", "Weber", "Costa", "Horvat"};
 const char* kTown[] = {"Moscow", "Berlin", "Riga", "Prague", "Oslo", "Vienna", "Turin", "Kyiv", "Tallinn", "Bern"};
 const char* kFlags[] = {"CM,IBN,INA:{host}", "IBN,INA:{host}", "CM,IBN", "IBN,ITN", "CM,XA,V34,IBN"};
 
-std::string Name(unsigned seed) {
-  return std::string(kFirst[seed % 20]) + "_" + kLast[(seed / 20) % 10];
-}
+std::string Name(unsigned seed) { return std::string(kFirst[seed % 20]) + "_" + kLast[(seed / 20) % 10]; }
 
 std::string Flags(unsigned seed, const std::string& host) {
   std::string flags = kFlags[seed % 5];
@@ -45,9 +43,11 @@ int main(int argc, char** argv) {
   body << ";S Demo nodelist of the ORVEX console: invented nodes only.\r\n;\r\n";
   unsigned seed = 7;
   for (unsigned zone : {2u, 1u}) {
-    body << "Zone," << zone << ",Demo_Zone_" << zone << "_Gate,Somewhere," << Name(seed++) << ",-Unpublished-,300,CM,IBN\r\n";
+    body << "Zone," << zone << ",Demo_Zone_" << zone << "_Gate,Somewhere," << Name(seed++)
+         << ",-Unpublished-,300,CM,IBN\r\n";
     unsigned region = zone == 2 ? 50 : 13;
-    body << "Region," << region << ",Demo_Region," << kTown[seed % 10] << ',' << Name(seed) << ",-Unpublished-,300,CM,IBN\r\n";
+    body << "Region," << region << ",Demo_Region," << kTown[seed % 10] << ',' << Name(seed)
+         << ",-Unpublished-,300,CM,IBN\r\n";
     ++seed;
     for (unsigned net = zone == 2 ? 5020 : 261; net < (zone == 2 ? 5035u : 270u); ++net) {
       body << "Host," << net << ",Demo_Net_" << net << ',' << kTown[net % 10] << ',' << Name(seed++)
@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
   std::string text = body.str();
   unsigned crc = fido::nodelist::Crc16(0, text);  // every line of the body ends in CR LF
   char header[128];
-  std::snprintf(header, sizeof header, ";A Demo Nodelist for Wednesday, December 16, 2026 -- Day number 350 : %05u\r\n", crc);
+  std::snprintf(header, sizeof header, ";A Demo Nodelist for Wednesday, December 16, 2026 -- Day number 350 : %05u\r\n",
+                crc);
   std::ofstream file(std::string(argv[1]) + "/NODELIST.350", std::ios::binary | std::ios::trunc);
   file << header << text << '\x1a';
   return file ? 0 : 1;

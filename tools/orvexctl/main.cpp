@@ -31,7 +31,10 @@ constexpr int kBadInput = 2;
 constexpr int kRefused = 3;
 
 int Usage() {
-  std::fprintf(stderr, "usage: orvexctl outbound\n       orvexctl node ADDRESS\n       orvexctl nodelist ADDRESS\n       orvexctl nodelist --search TEXT\n       orvexctl run \"COMMAND LINE\"\n       orvexctl unbusy ADDRESS\n");
+  std::fprintf(
+      stderr,
+      "usage: orvexctl outbound\n       orvexctl node ADDRESS\n       orvexctl nodelist ADDRESS\n       orvexctl "
+      "nodelist --search TEXT\n       orvexctl run \"COMMAND LINE\"\n       orvexctl unbusy ADDRESS\n");
   return kBadInput;
 }
 
@@ -108,8 +111,12 @@ int Unbusy(Out& out, const char* address) {
   for (const BusyHolder& holder : holders) std::printf("%s: %s\n", holder.path.c_str(), holder.Describe().c_str());
   BusyClearing clearing = out.ClearStaleBusy(node);
   switch (clearing.outcome) {
-    case BusyClearing::kCleared: std::printf("%s: busy mark cleared\n", node.AddressText().c_str()); return kDone;
-    case BusyClearing::kNotBusy: std::printf("%s is not busy any more\n", node.AddressText().c_str()); return kDone;
+    case BusyClearing::kCleared:
+      std::printf("%s: busy mark cleared\n", node.AddressText().c_str());
+      return kDone;
+    case BusyClearing::kNotBusy:
+      std::printf("%s is not busy any more\n", node.AddressText().c_str());
+      return kDone;
     case BusyClearing::kNotStale:
       std::fprintf(stderr, "%s: left alone, the mark is not stale (%s)\n", node.AddressText().c_str(),
                    clearing.reason.c_str());

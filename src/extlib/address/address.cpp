@@ -11,7 +11,7 @@ OwnAddress ownAddress;
 
 namespace {
 
-constexpr unsigned kMaxZone = 4095;   // binkd 1.1a overflows a buffer on longer zone extensions
+constexpr unsigned kMaxZone = 4095;  // binkd 1.1a overflows a buffer on longer zone extensions
 constexpr unsigned kMaxNumber = 32767;
 constexpr std::size_t kMaxDomain = 8;
 
@@ -35,9 +35,7 @@ bool TakeChar(std::string_view& text, char c) {
   return true;
 }
 
-bool IsDomainChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
-}
+bool IsDomainChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'; }
 
 // Domain words are kept in lower case, so that "@FidoNet" and "@fidonet" are one domain.
 bool TakeDomain(std::string_view text, char (&domain)[9]) {
@@ -102,8 +100,7 @@ char* Address::ToText(char* buffer, std::size_t size) const {
   if (addr.point != 0) std::snprintf(point, sizeof point, ".%u", unsigned{addr.point});
   // The domain may fill all 9 bytes of the record without a terminator.
   int domainLength = static_cast<int>(strnlen(addr.domain, sizeof addr.domain));
-  std::snprintf(buffer, size, "%u:%u/%u%s%s%.*s", unsigned{addr.zone}, unsigned{addr.net},
-                unsigned{addr.node}, point,
+  std::snprintf(buffer, size, "%u:%u/%u%s%s%.*s", unsigned{addr.zone}, unsigned{addr.net}, unsigned{addr.node}, point,
                 domainLength > 0 ? "@" : "", domainLength, addr.domain);
   return buffer;
 }

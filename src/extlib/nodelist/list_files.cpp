@@ -28,7 +28,8 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 std::optional<Candidate> AsCandidate(const fs::directory_entry& entry, std::string_view base, bool& zipped) {
   std::string name = entry.path().filename().string();
   std::string_view view = name;
-  if (view.size() != base.size() + 4 || !StartsWithIgnoreCase(view, base) || view[base.size()] != '.') return std::nullopt;
+  if (view.size() != base.size() + 4 || !StartsWithIgnoreCase(view, base) || view[base.size()] != '.')
+    return std::nullopt;
   std::string_view ext = view.substr(base.size() + 1);
   zipped = ext[0] == 'Z' || ext[0] == 'z';
   if (!(zipped || IsDigit(ext[0])) || !IsDigit(ext[1]) || !IsDigit(ext[2])) return std::nullopt;
@@ -43,9 +44,11 @@ std::optional<Candidate> AsCandidate(const fs::directory_entry& entry, std::stri
 int YearOfHeader(std::string_view header) {
   for (std::size_t i = 0; i + 4 <= header.size(); ++i) {
     bool standsAlone = (i == 0 || !IsDigit(header[i - 1])) && (i + 4 == header.size() || !IsDigit(header[i + 4]));
-    if (!standsAlone || !IsDigit(header[i]) || !IsDigit(header[i + 1]) || !IsDigit(header[i + 2]) || !IsDigit(header[i + 3]))
+    if (!standsAlone || !IsDigit(header[i]) || !IsDigit(header[i + 1]) || !IsDigit(header[i + 2]) ||
+        !IsDigit(header[i + 3]))
       continue;
-    int year = (header[i] - '0') * 1000 + (header[i + 1] - '0') * 100 + (header[i + 2] - '0') * 10 + (header[i + 3] - '0');
+    int year =
+        (header[i] - '0') * 1000 + (header[i + 1] - '0') * 100 + (header[i + 2] - '0') * 10 + (header[i + 3] - '0');
     if (year >= 1980) return year;
   }
   return 0;
@@ -114,7 +117,8 @@ std::optional<fs::path> NewestList(const fs::path& directory, std::string_view b
   std::optional<Candidate> archive;
   for (const auto& entry : DirectoryEntries(directory)) {
     bool zipped = false;
-    if (auto candidate = AsCandidate(entry, base, zipped)) KeepNewest(zipped ? archive : plain, std::move(*candidate), base);
+    if (auto candidate = AsCandidate(entry, base, zipped))
+      KeepNewest(zipped ? archive : plain, std::move(*candidate), base);
   }
   if (!archive) return plain ? std::optional(plain->path) : std::nullopt;
   if (!plain || archive->time > plain->time) {

@@ -41,7 +41,6 @@ std::optional<std::filesystem::path> NewestList(const std::filesystem::path& dir
 
 // The text of a list file, unpacked when it is a ZIP archive (the member base.*). On failure
 // nothing, and problem says why when the operator should hear of it.
-std::optional<std::string> ReadListText(const std::filesystem::path& file, std::string_view base,
-                                        std::string& problem);
+std::optional<std::string> ReadListText(const std::filesystem::path& file, std::string_view base, std::string& problem);
 
 }  // namespace fido::nodelist

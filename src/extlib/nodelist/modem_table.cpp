@@ -16,10 +16,10 @@ struct ModemRow {
 
 // Constant data only: the table is used while the program's static objects are built.
 constexpr std::array<ModemRow, 28> kModemTable{{
-    {"X75", 1},   {"V120L", 2}, {"V120H", 2}, {"V110L", 3}, {"V110H", 3}, {"V34", 4},  {"VFC", 5},
-    {"V32T", 6},  {"H16", 7},   {"V32B", 8},  {"ZYX", 8},   {"Z19", 8},   {"H14", 9},  {"V32", 10},
-    {"HST", 11},  {"V90C", 12}, {"V90S", 12}, {"X2C", 12},  {"X2S", 12},  {"H96", 13}, {"PEP", 14},
-    {"CSP", 15},  {"V29", 16},  {"V33", 16},  {"V22", 17},  {"V21", 17},  {"ISDN", 18}, {"MAX", 19},
+    {"X75", 1},  {"V120L", 2}, {"V120H", 2}, {"V110L", 3}, {"V110H", 3}, {"V34", 4},   {"VFC", 5},
+    {"V32T", 6}, {"H16", 7},   {"V32B", 8},  {"ZYX", 8},   {"Z19", 8},   {"H14", 9},   {"V32", 10},
+    {"HST", 11}, {"V90C", 12}, {"V90S", 12}, {"X2C", 12},  {"X2S", 12},  {"H96", 13},  {"PEP", 14},
+    {"CSP", 15}, {"V29", 16},  {"V33", 16},  {"V22", 17},  {"V21", 17},  {"ISDN", 18}, {"MAX", 19},
 }};
 
 // The row of flag in the table, kModemTable.size() when it has none.

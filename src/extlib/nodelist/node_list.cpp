@@ -94,8 +94,9 @@ NodeSearchResult NodeList::Search(std::string_view text, std::size_t limit) cons
       std::size_t total = 0;
       for (auto& entry : route.list->Search(*query, zones, charset_, limit, total)) {
         auto zone = static_cast<std::uint16_t>(entry.key >> 48);
-        auto served = std::find_if(routes_.begin(), routes_.end(),
-                                   [&](const ZoneRoute& other) { return other.list == route.list && other.zone == zone; });
+        auto served = std::find_if(routes_.begin(), routes_.end(), [&](const ZoneRoute& other) {
+          return other.list == route.list && other.zone == zone;
+        });
         found.emplace_back(&*served, std::move(entry));
       }
       result.total += total;
@@ -112,7 +113,8 @@ NodeSearchResult NodeList::Search(std::string_view text, std::size_t limit) cons
       hit.address.addr.node = static_cast<std::uint16_t>(entry.key >> 16);
       hit.address.addr.point = static_cast<std::uint16_t>(entry.key);
       std::string_view domain(route->domain);
-      domain.substr(0, sizeof hit.address.addr.domain - 1).copy(hit.address.addr.domain, sizeof hit.address.addr.domain - 1);
+      domain.substr(0, sizeof hit.address.addr.domain - 1)
+          .copy(hit.address.addr.domain, sizeof hit.address.addr.domain - 1);
       hit.address.error = 0;
       hit.sysop = std::move(entry.sysop);
       hit.system = std::move(entry.system);

@@ -44,9 +44,9 @@ std::uint16_t Crc16(std::uint16_t crc, std::string_view data) {
   const auto* p = reinterpret_cast<const unsigned char*>(data.data());
   std::size_t n = data.size();
   for (; n >= kSlices; n -= kSlices, p += kSlices) {
-    crc = static_cast<std::uint16_t>(
-        kTables[7][p[0] ^ (crc >> 8)] ^ kTables[6][p[1] ^ (crc & 0xFF)] ^ kTables[5][p[2]] ^
-        kTables[4][p[3]] ^ kTables[3][p[4]] ^ kTables[2][p[5]] ^ kTables[1][p[6]] ^ kTables[0][p[7]]);
+    crc = static_cast<std::uint16_t>(kTables[7][p[0] ^ (crc >> 8)] ^ kTables[6][p[1] ^ (crc & 0xFF)] ^
+                                     kTables[5][p[2]] ^ kTables[4][p[3]] ^ kTables[3][p[4]] ^ kTables[2][p[5]] ^
+                                     kTables[1][p[6]] ^ kTables[0][p[7]]);
   }
   for (; n > 0; --n, ++p) crc = CrcByte(crc, *p);
   return crc;

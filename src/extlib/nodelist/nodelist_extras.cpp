@@ -110,8 +110,8 @@ bool NodelistExtras::ParseLine(std::string_view line) {
 std::uint16_t NodelistExtras::CostOf(std::string_view phone) const {
   std::string digits;
   if (!DialDigits(phone, digits) || digits.empty()) return 0;
-  auto match = std::find_if(costs_.begin(), costs_.end(),
-                            [&](const CostRule& rule) { return digits.starts_with(rule.prefix); });
+  auto match =
+      std::find_if(costs_.begin(), costs_.end(), [&](const CostRule& rule) { return digits.starts_with(rule.prefix); });
   return match == costs_.end() ? 0 : match->cost;
 }
 

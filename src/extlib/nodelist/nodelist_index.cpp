@@ -136,8 +136,8 @@ void SortIndex(std::vector<IndexEntry>& index) {
     for (const IndexEntry& entry : index) spare[start[(entry.key >> shift) & 0xFF]++] = entry;
     index.swap(spare);
   }
-  auto duplicates = std::unique(index.begin(), index.end(),
-                                [](const IndexEntry& a, const IndexEntry& b) { return a.key == b.key; });
+  auto duplicates =
+      std::unique(index.begin(), index.end(), [](const IndexEntry& a, const IndexEntry& b) { return a.key == b.key; });
   index.erase(duplicates, index.end());
 }
 

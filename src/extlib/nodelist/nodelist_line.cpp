@@ -50,15 +50,20 @@ std::uint8_t SpeedOf(std::string_view field) {
 
 std::uint16_t KeywordBits(Keyword keyword) {
   switch (keyword) {
-    case Keyword::kHub: return kNodeHub;
-    case Keyword::kHost: return kNodeHost;
-    case Keyword::kRegion: return kNodeRc;
+    case Keyword::kHub:
+      return kNodeHub;
+    case Keyword::kHost:
+      return kNodeHost;
+    case Keyword::kRegion:
+      return kNodeRc;
     // Bit 8 is where the V6 and V7 compiled formats mark the zone coordinator; our record
     // calls it GATEWAY. No nodelist document or compiler calls a zone coordinator a gateway
     // (a gateway is the G... flag of a line), so the bit means "Zone entry" here and nothing
     // more. The name stays: the browser and orvexctl print it, and users read it.
-    case Keyword::kZone: return kNodeGateway;
-    default: return 0;
+    case Keyword::kZone:
+      return kNodeGateway;
+    default:
+      return 0;
   }
 }
 
@@ -87,8 +92,8 @@ NodelistLine SplitNodelistLine(std::string_view line) {
   std::string_view keyword;
   reader.Next(keyword);
   result.keyword = ParseKeyword(keyword);
-  for (std::string_view* field : {&result.number, &result.system, &result.location, &result.sysop,
-                                  &result.phone, &result.speed}) {
+  for (std::string_view* field :
+       {&result.number, &result.system, &result.location, &result.sysop, &result.phone, &result.speed}) {
     if (!reader.Next(*field)) break;
   }
   result.number = TrimBlanks(result.number);

@@ -16,7 +16,11 @@ struct FlagName {
 };
 
 constexpr std::array<FlagName, 5> kFlagNames{{
-    {kNodeHub, "HUB"}, {kNodeHost, "HOST"}, {kNodeRc, "RC"}, {kNodeGateway, "GATEWAY"}, {kNodeCm, "CM"},
+    {kNodeHub, "HUB"},
+    {kNodeHost, "HOST"},
+    {kNodeRc, "RC"},
+    {kNodeGateway, "GATEWAY"},
+    {kNodeCm, "CM"},
 }};
 
 template <std::size_t N>

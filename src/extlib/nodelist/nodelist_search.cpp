@@ -137,7 +137,8 @@ SearchIndex::SearchIndex(std::string_view text, const std::vector<IndexEntry>& e
     AppendField(folded_, line.system, charset);
     folded_ += '\n';
     AppendField(folded_, line.location, charset);
-    entries_.push_back({entry.key, start, static_cast<std::uint32_t>(folded_.size()) - start, entry.offset, entry.length});
+    entries_.push_back(
+        {entry.key, start, static_cast<std::uint32_t>(folded_.size()) - start, entry.offset, entry.length});
     folded_ += '\n';
   }
 }
@@ -150,7 +151,8 @@ bool SearchIndex::PassesFilters(const Entry& entry, const SearchQuery& query) co
   for (const std::string& flag : query.flags) {
     auto keyword = std::find_if(std::begin(kKeywordFilters), std::end(kKeywordFilters),
                                 [&](const KeywordFilter& filter) { return EqualsIgnoreCase(filter.name, flag); });
-    bool passes = keyword != std::end(kKeywordFilters) ? line.keyword == keyword->keyword : LineHasFlag(line.flags, flag);
+    bool passes =
+        keyword != std::end(kKeywordFilters) ? line.keyword == keyword->keyword : LineHasFlag(line.flags, flag);
     if (!passes) return false;
   }
   return true;

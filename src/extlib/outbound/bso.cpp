@@ -28,9 +28,8 @@ std::optional<std::uint32_t> ParseHex(std::string_view text) {
   std::uint32_t value = 0;
   for (char c : text) {
     if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
-    value = value * 16 + static_cast<std::uint32_t>(std::isdigit(static_cast<unsigned char>(c))
-                                                        ? c - '0'
-                                                        : Lower(c) - 'a' + 10);
+    value = value * 16 +
+            static_cast<std::uint32_t>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : Lower(c) - 'a' + 10);
   }
   return value;
 }
@@ -76,8 +75,7 @@ std::optional<NodeFileName> ParseNodeFileName(std::string_view name) {
   std::string_view tail = extension.substr(1);
   if (EqualNoCase(tail, "ut") && (result.flavour = FlavourOfLetter(extension[0], "icdoh")) != 0) {
     result.kind = FileKind::kNetmail;
-  } else if (EqualNoCase(tail, "lo") &&
-             (result.flavour = FlavourOfLetter(extension[0], "icdfh")) != 0) {
+  } else if (EqualNoCase(tail, "lo") && (result.flavour = FlavourOfLetter(extension[0], "icdfh")) != 0) {
     result.kind = FileKind::kFlow;
   } else if (EqualNoCase(extension, "req")) {
     result.kind = FileKind::kRequest;
@@ -96,12 +94,10 @@ std::optional<NodeFileName> ParseNodeFileName(std::string_view name) {
 }
 
 std::optional<PointDirName> ParsePointDirName(std::string_view name) {
-  if (name.size() != 12 || name[8] != '.' || !EqualNoCase(name.substr(9), "pnt"))
-    return std::nullopt;
+  if (name.size() != 12 || name[8] != '.' || !EqualNoCase(name.substr(9), "pnt")) return std::nullopt;
   std::optional<std::uint32_t> number = ParseHex(name.substr(0, 8));
   if (!number) return std::nullopt;
-  PointDirName result{static_cast<std::uint16_t>(*number >> 16),
-                      static_cast<std::uint16_t>(*number & 0xffff)};
+  PointDirName result{static_cast<std::uint16_t>(*number >> 16), static_cast<std::uint16_t>(*number & 0xffff)};
   if (result.net > kMaxNumber || result.node > kMaxNumber) return std::nullopt;
   return result;
 }
@@ -147,10 +143,9 @@ std::string PointDirectoryName(std::uint16_t net, std::uint16_t node) {
   return name;
 }
 
-std::optional<NodeLocation> LocateNode(const fido::Addr& address, std::string_view outbound,
-                                       std::uint16_t ownZone) {
-  if (address.zone == 0 || address.zone > kMaxZone || address.net > kMaxNumber ||
-      address.node > kMaxNumber || address.point > kMaxNumber || outbound.empty())
+std::optional<NodeLocation> LocateNode(const fido::Addr& address, std::string_view outbound, std::uint16_t ownZone) {
+  if (address.zone == 0 || address.zone > kMaxZone || address.net > kMaxNumber || address.node > kMaxNumber ||
+      address.point > kMaxNumber || outbound.empty())
     return std::nullopt;
   char base[16];
   NodeLocation location;

@@ -40,7 +40,7 @@ enum class FileKind { kNetmail, kFlow, kRequest, kTry, kHoldUntil, kBusy, kCalli
 struct NodeFileName {
   std::uint32_t number = 0;  // net << 16 | node, or the point number inside a .pnt directory
   FileKind kind = FileKind::kOther;
-  int flavour = 0;           // for netmail and flow files
+  int flavour = 0;  // for netmail and flow files
 };
 std::optional<NodeFileName> ParseNodeFileName(std::string_view name);
 
@@ -68,17 +68,14 @@ bool IsBinkdZoneDirectory(std::string_view entry, std::string_view outboundName,
 struct NodeLocation {
   std::string directory;
   std::string base;
-  std::string Path(std::string_view extension) const {
-    return directory + "/" + base + "." + std::string(extension);
-  }
+  std::string Path(std::string_view extension) const { return directory + "/" + base + "." + std::string(extension); }
 };
 // The directory of a zone: outbound itself for the own zone, else outbound.zzz (hex).
 std::string ZoneDirectory(std::string_view outbound, std::uint16_t zone, std::uint16_t ownZone);
 // "NNNNnnnn.pnt".
 std::string PointDirectoryName(std::uint16_t net, std::uint16_t node);
 // Empty for an invalid address or a zone above 4095. outbound must not end with '/'.
-std::optional<NodeLocation> LocateNode(const fido::Addr& address, std::string_view outbound,
-                                       std::uint16_t ownZone);
+std::optional<NodeLocation> LocateNode(const fido::Addr& address, std::string_view outbound, std::uint16_t ownZone);
 
 // One line of a flow file, as binkd reads it: trailing white space (so a CR) is not part of
 // the line; '~' lines and empty ones are skipped; '^' deletes after sending, '#' truncates,

@@ -190,8 +190,8 @@ bool TakeBusyMark(const bso::NodeLocation& location) {
   AdoptDirectoryGroup(fd.Get(), location.directory);
   std::string pid = PidLine(getpid());
   struct stat info;
-  bool made = write(fd.Get(), pid.data(), pid.size()) == static_cast<ssize_t>(pid.size()) &&
-              fstat(fd.Get(), &info) == 0;
+  bool made =
+      write(fd.Get(), pid.data(), pid.size()) == static_cast<ssize_t>(pid.size()) && fstat(fd.Get(), &info) == 0;
   int error = made ? EEXIST : errno;
   fd.Reset();
   // binkd makes the .csy before it connects and the .bsy only after the handshake.
@@ -204,9 +204,7 @@ bool TakeBusyMark(const bso::NodeLocation& location) {
   return true;
 }
 
-bool ReleaseBusyMark(const bso::NodeLocation& location) {
-  return Registry().Remove(location.Path("bsy"));
-}
+bool ReleaseBusyMark(const bso::NodeLocation& location) { return Registry().Remove(location.Path("bsy")); }
 
 }  // namespace outbound_detail
 

@@ -17,11 +17,11 @@
 // touches its own every 60 s, so a live session's mark is never that old.
 struct BusyHolder {
   std::string path;
-  std::optional<pid_t> pid;     // the number inside; none in an empty mark (crashmail's)
-  bool running = false;         // pid names a process on this machine
+  std::optional<pid_t> pid;  // the number inside; none in an empty mark (crashmail's)
+  bool running = false;      // pid names a process on this machine
   std::int64_t untouchedSeconds = 0;
   bool stale = false;
-  dev_t device = 0;             // the file that was judged
+  dev_t device = 0;  // the file that was judged
   ino_t inode = 0;
 
   // "pid 4242 running, touched 35 s ago", "empty mark, untouched 3 h: stale".
@@ -32,7 +32,7 @@ inline constexpr std::int64_t kStaleMarkSeconds = 120;
 // What clearing a node's stale marks came to.
 struct BusyClearing {
   enum Outcome { kCleared, kNotBusy, kNotStale, kFailed } outcome = kNotBusy;
-  std::string reason;           // for kNotStale and kFailed: which mark and why
+  std::string reason;  // for kNotStale and kFailed: which mark and why
 };
 
 namespace outbound_detail {

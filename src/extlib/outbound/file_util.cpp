@@ -41,10 +41,8 @@ std::string WriteTemporary(const std::string& path, std::string_view content, co
   std::string temporary = TemporaryNameFor(path);
   UniqueFd fd(open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (!fd.Valid()) return {};
-  if (old)
-    KeepOwnership(fd.Get(), *old, DirectoryOf(path));
-  else
-    AdoptDirectoryGroup(fd.Get(), DirectoryOf(path));
+  if (old) KeepOwnership(fd.Get(), *old, DirectoryOf(path));
+  else AdoptDirectoryGroup(fd.Get(), DirectoryOf(path));
   bool written = WriteAll(fd.Get(), content) && fsync(fd.Get()) == 0;
   int error = errno;
   fd.Reset();
@@ -185,8 +183,7 @@ FaultsOff::~FaultsOff() { --faultsOff; }
 std::string TemporaryNameFor(const std::string& path) {
   std::size_t slash = path.find_last_of('/');
   std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  return path.substr(0, nameStart) + "." + path.substr(nameStart) + "." +
-         std::to_string(getpid()) + ".tmp";
+  return path.substr(0, nameStart) + "." + path.substr(nameStart) + "." + std::to_string(getpid()) + ".tmp";
 }
 
 bool IsTemporaryNameOf(std::string_view name, std::string_view base) {

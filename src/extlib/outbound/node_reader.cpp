@@ -51,8 +51,7 @@ bool ListedBefore(const NodeReader::Entry& a, const NodeReader::Entry& b) {
 // Calls f(offset, line) for each line of text.
 template <typename F>
 void ForEachLine(std::string_view text, bool request, F f) {
-  for (const LineSpan& span : SplitLines(text, request))
-    f(span.start, text.substr(span.start, span.end - span.start));
+  for (const LineSpan& span : SplitLines(text, request)) f(span.start, text.substr(span.start, span.end - span.start));
 }
 
 std::string_view TrimRight(std::string_view text) {
@@ -93,8 +92,8 @@ class NodeReader::Reading {
     // A request goes out with whatever session the node's other files cause.
     int requestFlavour = sessionFlavour_ != 0 ? sessionFlavour_ : bso::kHold;
     for (SourceItem& item : snapshot_->items) {
-      bool request = item.source == Source::kRequest ||
-                     (item.source == Source::kUnreadable && item.item.type_ == kOutGet);
+      bool request =
+          item.source == Source::kRequest || (item.source == Source::kUnreadable && item.item.type_ == kOutGet);
       if (!request) continue;
       item.item.flavour = requestFlavour;
       files_[item.item.readIndex_].flavour = requestFlavour;
@@ -160,7 +159,7 @@ class NodeReader::Reading {
       bso::FlowLine flow = bso::ParseFlowLine(line);
       if (flow.action == bso::FlowAction::kSkip) return;
       anyToSend = true;
-      SourceItem item{Source::kFlowLine, {}, path, static_cast<std::int64_t>(offset),
+      SourceItem item{Source::kFlowLine, {},         path,       static_cast<std::int64_t>(offset),
                       std::string(line), info->size, info->mtime};
       item.item.name_ = flow.path;
       item.item.type_ = kOutSend;
@@ -196,7 +195,7 @@ class NodeReader::Reading {
     ForEachLine(*content, true, [&](std::size_t offset, std::string_view line) {
       std::string_view name = TrimRight(line);
       if (name.empty()) return;
-      SourceItem item{Source::kRequest, {}, path, static_cast<std::int64_t>(offset),
+      SourceItem item{Source::kRequest,  {},         path,       static_cast<std::int64_t>(offset),
                       std::string(line), info->size, info->mtime};
       item.item.name_ = name;
       item.item.type_ = kOutGet;
@@ -227,7 +226,7 @@ class NodeReader::Reading {
 };
 
 std::vector<NodeReader::Entry> NodeReader::ListNodeFiles(const std::string& directory, const std::string& base,
-                                                          bool elsewhere) {
+                                                         bool elsewhere) {
   std::vector<Entry> entries;
   for (DirEntry& entry : ListDirectory(directory)) {
     if (entry.directory) continue;

@@ -21,7 +21,7 @@ struct SourceItem {
   std::string line;           // its line without the line end (flow line, request)
   std::int64_t fileSize = 0;  // the outbound file as read (packet)
   std::int64_t fileTime = 0;
-  bool elsewhere = false;     // in a directory binkd does not send from
+  bool elsewhere = false;  // in a directory binkd does not send from
 };
 
 struct NodeSnapshot {

@@ -72,8 +72,8 @@ std::string Joined(const std::vector<std::string>& lines, std::string_view lineE
 // The line of text that removal names: normally where it was read, since others only append
 // and binkd only marks lines in place; otherwise its first copy still there not yet taken.
 // lines.size() when it is gone (binkd sent it meanwhile).
-std::size_t FindLine(std::string_view text, const std::vector<LineSpan>& lines,
-                     const std::vector<bool>& taken, std::int64_t offset, std::string_view line) {
+std::size_t FindLine(std::string_view text, const std::vector<LineSpan>& lines, const std::vector<bool>& taken,
+                     std::int64_t offset, std::string_view line) {
   auto matches = [&](std::size_t i) { return !taken[i] && LineAt(text, lines[i]) == line; };
   for (std::size_t i = 0; i < lines.size(); ++i)
     if (lines[i].start == static_cast<std::size_t>(offset) && matches(i)) return i;
@@ -88,8 +88,7 @@ bool IsPacket(std::string_view data) {
 
 }  // namespace
 
-NodeWriter::NodeWriter(const bso::NodeLocation& location, const OutNode& node)
-    : location_(location) {
+NodeWriter::NodeWriter(const bso::NodeLocation& location, const OutNode& node) : location_(location) {
   for (DirEntry& entry : ListDirectory(location_.directory))
     if (!entry.directory) names_.push_back(std::move(entry.name));
   std::sort(names_.begin(), names_.end());
@@ -103,10 +102,8 @@ void NodeWriter::Plan(const OutNode& node) {
     if (node.IsReadItem(file) && !claimed[file.readIndex_]) {
       claimed[file.readIndex_] = true;
       const SourceItem& read = snapshot->items[file.readIndex_];
-      if (file.flavour == read.item.flavour && !read.elsewhere)
-        Keep(read, file.flavour);
-      else
-        Move(read, file.flavour);
+      if (file.flavour == read.item.flavour && !read.elsewhere) Keep(read, file.flavour);
+      else Move(read, file.flavour);
     } else {
       Add(file);
     }
@@ -216,8 +213,7 @@ std::string NodeWriter::FlowFile(int flavour) {
 
 std::string NodeWriter::PacketFile(int flavour) {
   std::string existing = ExistingFile(bso::FileKind::kNetmail, flavour);
-  return existing.empty() ? location_.Path(std::string(1, bso::NetmailLetter(flavour)) + "ut")
-                          : existing;
+  return existing.empty() ? location_.Path(std::string(1, bso::NetmailLetter(flavour)) + "ut") : existing;
 }
 
 std::string NodeWriter::RequestFile() {

@@ -34,10 +34,10 @@ class NodeWriter {
   };
   // Changes to one flow file or .req.
   struct FileEdit {
-    int flavour = 0;       // of a flow file; 0 for the .req
-    bool create = false;   // a poll of this flavour must exist
-    bool dropPoll = false; // the node no longer keeps this file as a poll
-    bool elsewhere = false; // in a directory binkd does not send from: never kept as a poll
+    int flavour = 0;         // of a flow file; 0 for the .req
+    bool create = false;     // a poll of this flavour must exist
+    bool dropPoll = false;   // the node no longer keeps this file as a poll
+    bool elsewhere = false;  // in a directory binkd does not send from: never kept as a poll
     std::vector<LineRef> removals;
     std::vector<std::string> appends;
     bool Loses() const { return dropPoll || !removals.empty(); }
@@ -70,9 +70,9 @@ class NodeWriter {
   struct Undo {
     enum Kind { kTruncate, kRemove, kRenameBack, kRestore } kind = kRemove;
     std::string path;
-    std::string other;        // kRenameBack: where the file came from
-    std::int64_t size = 0;    // kTruncate
-    std::string content;      // kRestore
+    std::string other;      // kRenameBack: where the file came from
+    std::int64_t size = 0;  // kTruncate
+    std::string content;    // kRestore
   };
   bool Fail(const std::string& path);
   void Rollback();
@@ -80,7 +80,7 @@ class NodeWriter {
   bso::NodeLocation location_;
   std::vector<std::string> names_;  // the node directory's entries when the write began
   std::map<std::string, FileEdit> edits_;
-  std::set<int> pollFlavours_;      // flavours a poll or a request needs a flow file of
+  std::set<int> pollFlavours_;  // flavours a poll or a request needs a flow file of
   // Polls that move (to another flavour or into binkd's directory): made only while the poll
   // they come from is still there, since binkd may have called meanwhile.
   std::vector<std::pair<int, std::string>> pollMoves_;

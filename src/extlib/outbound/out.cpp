@@ -38,14 +38,11 @@ std::pair<std::string, std::string> SplitPath(const std::string& path) {
   return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-std::string AddressText(std::uint16_t zone, std::uint16_t net, std::uint16_t node,
-                        std::uint16_t point) {
+std::string AddressText(std::uint16_t zone, std::uint16_t net, std::uint16_t node, std::uint16_t point) {
   char text[32];
   if (point != 0)
-    std::snprintf(text, sizeof text, "%u:%u/%u.%u", unsigned{zone}, unsigned{net}, unsigned{node},
-                  unsigned{point});
-  else
-    std::snprintf(text, sizeof text, "%u:%u/%u", unsigned{zone}, unsigned{net}, unsigned{node});
+    std::snprintf(text, sizeof text, "%u:%u/%u.%u", unsigned{zone}, unsigned{net}, unsigned{node}, unsigned{point});
+  else std::snprintf(text, sizeof text, "%u:%u/%u", unsigned{zone}, unsigned{net}, unsigned{node});
   return text;
 }
 
@@ -97,8 +94,8 @@ std::vector<NodeDirectory> NodeDirectories(const fido::Addr& address, const std:
     for (const DirEntry& entry : ListDirectory(zone.path)) {
       std::optional<bso::PointDirName> boss = bso::ParsePointDirName(entry.name);
       if (!entry.directory || !boss || boss->net != address.net || boss->node != address.node) continue;
-      found.push_back({zone.path + "/" + entry.name, zone.zone,
-                       zone.elsewhere || !IsBinkdPointDirectory(entry.name, *boss)});
+      found.push_back(
+          {zone.path + "/" + entry.name, zone.zone, zone.elsewhere || !IsBinkdPointDirectory(entry.name, *boss)});
     }
   }
   return found;
@@ -139,16 +136,14 @@ class Scan {
         if (!boss) continue;
         NodeDirectory points{zone.path + "/" + entry.name, zone.zone,
                              zone.elsewhere || !IsBinkdPointDirectory(entry.name, *boss)};
-        for (const DirEntry& file : ListDirectory(points.path))
-          Take(points, file, boss->net, boss->node, true);
+        for (const DirEntry& file : ListDirectory(points.path)) Take(points, file, boss->net, boss->node, true);
       } else {
         Take(zone, entry, 0, 0, false);
       }
     }
   }
 
-  void Take(const NodeDirectory& directory, const DirEntry& entry, std::uint16_t net, std::uint16_t node,
-            bool point) {
+  void Take(const NodeDirectory& directory, const DirEntry& entry, std::uint16_t net, std::uint16_t node, bool point) {
     if (entry.directory) return;
     std::optional<bso::NodeFileName> parsed = bso::ParseNodeFileName(entry.name);
     if (!parsed) return;
@@ -214,7 +209,8 @@ int Out::ReadNode(OutNode& node) const {
   }
   std::vector<NodeReader::Entry> entries;
   for (const NodeDirectory& directory : NodeDirectories(node.GetAddress().addr, path_, fido::ownAddress.zone)) {
-    std::vector<NodeReader::Entry> found = NodeReader::ListNodeFiles(directory.path, location->base, directory.elsewhere);
+    std::vector<NodeReader::Entry> found =
+        NodeReader::ListNodeFiles(directory.path, location->base, directory.elsewhere);
     entries.insert(entries.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
   }
   NodeReader::Read(node, std::move(entries));
@@ -227,10 +223,8 @@ std::string Out::Warning() const {
   for (const OutNode& node : nodes_) {
     std::string warning = node.Warning();
     if (warning.empty()) continue;
-    if (first.empty())
-      first = node.AddressText() + ": " + warning;
-    else
-      ++more;
+    if (first.empty()) first = node.AddressText() + ": " + warning;
+    else ++more;
   }
   if (more > 0) first += " (and " + std::to_string(more) + (more == 1 ? " more node)" : " more nodes)");
   return first;
@@ -256,10 +250,8 @@ int Out::WriteNode(OutNode& node) {
       marks.push_back(mark);
       continue;
     }
-    if (errno == EEXIST)
-      writeBusy_ = true;
-    else
-      writeError_ = mark.Path("bsy") + ": " + std::strerror(errno);
+    if (errno == EEXIST) writeBusy_ = true;
+    else writeError_ = mark.Path("bsy") + ": " + std::strerror(errno);
     releaseAll();
     return 0;
   }

@@ -19,15 +19,13 @@ namespace {
 constexpr std::size_t kMaxName = 4000;
 
 bool HasControlCharacter(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) {
-    return static_cast<unsigned char>(c) < ' ' || c == '\x7f';
-  });
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < ' ' || c == '\x7f'; });
 }
 
 bool SameDomain(const char* a, const char* b) {
   for (; *a != '\0' && *b != '\0'; ++a, ++b)
-    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
-      return false;
+    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
   return *a == *b;
 }
 
@@ -74,8 +72,7 @@ void OutNode::Clear() {
 }
 
 std::string OutNode::Warning() const {
-  if (!elsewhereDirectory_.empty())
-    return "binkd will not send the items in " + elsewhereDirectory_;
+  if (!elsewhereDirectory_.empty()) return "binkd will not send the items in " + elsewhereDirectory_;
   if (!readProblem_.empty()) return "Can't read " + readProblem_;
   return {};
 }
@@ -93,8 +90,7 @@ std::string OutNode::AddressText() const {
   }
   char text[32];
   const fido::Addr& a = address_.addr;
-  int length = std::snprintf(text, sizeof text, "%u:%u/%u", unsigned{a.zone}, unsigned{a.net},
-                             unsigned{a.node});
+  int length = std::snprintf(text, sizeof text, "%u:%u/%u", unsigned{a.zone}, unsigned{a.net}, unsigned{a.node});
   if (a.point != 0) std::snprintf(text + length, sizeof text - length, ".%u", unsigned{a.point});
   return text;
 }
@@ -121,12 +117,11 @@ char* OutNode::GetLine(char* buffer) const {
   auto isFile = [](const OutboundFile& f) { return f.Kind() == std::string_view("send"); };
   auto isEcho = [](const OutboundFile& f) { return f.IsEchomail(); };
   auto isGet = [](const OutboundFile& f) { return f.Type() == kOutGet; };
-  std::snprintf(buffer, kNodeLineLength + 1, "%s,%zu,%s,%s,%s,P%c,M%c,X%c,A%c,R%c",
-                AddressText().c_str(), std::min<std::size_t>(items, 99999),
-                outbound_detail::SizeText(bytes).c_str(), TryText().c_str(),
-                files_.empty() ? "-" : outbound_detail::AgeText(age).c_str(),
-                CellDigit(files_, isPoll), CellDigit(files_, isMail), CellDigit(files_, isFile),
-                CellDigit(files_, isEcho), CellDigit(files_, isGet));
+  std::snprintf(buffer, kNodeLineLength + 1, "%s,%zu,%s,%s,%s,P%c,M%c,X%c,A%c,R%c", AddressText().c_str(),
+                std::min<std::size_t>(items, 99999), outbound_detail::SizeText(bytes).c_str(), TryText().c_str(),
+                files_.empty() ? "-" : outbound_detail::AgeText(age).c_str(), CellDigit(files_, isPoll),
+                CellDigit(files_, isMail), CellDigit(files_, isFile), CellDigit(files_, isEcho),
+                CellDigit(files_, isGet));
   return buffer;
 }
 
@@ -143,8 +138,7 @@ int OutNode::GetFile(OutboundFile& file) const {
 }
 
 bool OutNode::IsReadItem(const OutboundFile& file) const {
-  if (!snapshot_ || file.readId_ != snapshot_->id || file.readIndex_ >= snapshot_->items.size())
-    return false;
+  if (!snapshot_ || file.readId_ != snapshot_->id || file.readIndex_ >= snapshot_->items.size()) return false;
   const OutboundFile& read = snapshot_->items[file.readIndex_].item;
   return read.name_ == file.name_ && read.type_ == file.type_ && read.after_ == file.after_ &&
          read.netmail_ == file.netmail_;

@@ -23,8 +23,7 @@ const char* AfterText(const OutboundFile& file) {
 
 }  // namespace
 
-OutboundFile::OutboundFile(const char* name, int type, int flavourNumber, int after, long size,
-                           long time)
+OutboundFile::OutboundFile(const char* name, int type, int flavourNumber, int after, long size, long time)
     : flavour(flavourNumber),
       name_(name != nullptr ? name : ""),
       type_(type),
@@ -32,9 +31,7 @@ OutboundFile::OutboundFile(const char* name, int type, int flavourNumber, int af
       size_(size),
       time_(time) {}
 
-bool OutboundFile::IsEchomail() const {
-  return type_ == kOutSend && !netmail_ && bso::IsEchomailName(name_);
-}
+bool OutboundFile::IsEchomail() const { return type_ == kOutSend && !netmail_ && bso::IsEchomailName(name_); }
 
 const char* OutboundFile::Kind() const {
   switch (type_) {

@@ -23,9 +23,7 @@ std::string DirectoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-UniqueFd OpenRegular(const std::string& path) {
-  return UniqueFd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-}
+UniqueFd OpenRegular(const std::string& path) { return UniqueFd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)); }
 
 }  // namespace
 
@@ -152,8 +150,7 @@ bool FollowedFile::SwitchTo(UniqueFd fd) {
 
 void FollowedFile::DrainWatch() {
   alignas(inotify_event) char events[4096];
-  while (read(watch_.Get(), events, sizeof events) > 0) {
-  }
+  while (read(watch_.Get(), events, sizeof events) > 0) {}
 }
 
 int FollowedFile::PollIntervalMs() const { return watch_.Valid() ? kWatchedPollMs : kUnwatchedPollMs; }

@@ -61,6 +61,6 @@ class FollowedFile {
   UniqueFd fd_;
   UniqueFd watch_;
   Position position_;
-  bool atEnd_ = false;  // the last read met the end of the file
+  bool atEnd_ = false;               // the last read met the end of the file
   std::optional<Position> stopped_;  // where reading stopped at the last close
 };

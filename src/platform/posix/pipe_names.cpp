@@ -23,9 +23,7 @@ std::string TopDirectory() {
   return "/tmp/orvex-" + std::to_string(geteuid());
 }
 
-int MakeDirectory(const std::string& path) {
-  return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST ? 0 : errno;
-}
+int MakeDirectory(const std::string& path) { return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST ? 0 : errno; }
 
 }  // namespace
 

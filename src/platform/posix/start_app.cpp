@@ -30,8 +30,7 @@ void ReapLeftovers() {
 void ReapWhenEnded(pid_t pid) {
   try {
     std::thread([pid] {
-      while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-      }
+      while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
     }).detach();
   } catch (const std::system_error&) {
     std::lock_guard lock(unreapedMutex);

@@ -20,13 +20,15 @@ WakeEvent::WakeEvent() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 void WakeEvent::Signal() {
   set_.store(true);
   std::uint64_t one = 1;
-  if (fd_.Valid()) [[maybe_unused]] ssize_t written = write(fd_.Get(), &one, sizeof one);
+  if (fd_.Valid()) [[maybe_unused]]
+    ssize_t written = write(fd_.Get(), &one, sizeof one);
 }
 
 void WakeEvent::Clear() {
   set_.store(false);
   std::uint64_t value;
-  if (fd_.Valid()) [[maybe_unused]] ssize_t got = read(fd_.Get(), &value, sizeof value);
+  if (fd_.Valid()) [[maybe_unused]]
+    ssize_t got = read(fd_.Get(), &value, sizeof value);
 }
 
 WaitResult WaitForInput(int fd, const WakeEvent& wake, const WakeEvent& interrupt, int timeoutMs) {

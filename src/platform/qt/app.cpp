@@ -72,9 +72,7 @@ Dispatcher* dispatcher = nullptr;
 
 }  // namespace
 
-bool OnWindowThread() {
-  return application == nullptr || QThread::currentThread() == application->thread();
-}
+bool OnWindowThread() { return application == nullptr || QThread::currentThread() == application->thread(); }
 
 void RunOnWindowThread(const std::function<void()>& fn) {
   if (OnWindowThread()) {

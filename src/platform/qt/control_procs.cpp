@@ -25,9 +25,7 @@ T* WidgetAs(HWND hwnd) {
 class ByteLimit : public QValidator {
  public:
   ByteLimit(int limit, QObject* parent) : QValidator(parent), bytes(limit) {}
-  State validate(QString& input, int&) const override {
-    return input.toUtf8().size() <= bytes ? Acceptable : Invalid;
-  }
+  State validate(QString& input, int&) const override { return input.toUtf8().size() <= bytes ? Acceptable : Invalid; }
   const int bytes;
 };
 
@@ -53,7 +51,8 @@ MRESULT WindowParams(HWND hwnd, ULONG msg, MPARAM mp1, const std::function<void(
     return TRUE;
   }
   std::string text = get();
-  if (params->fsStatus & WPM_TEXT) params->cchText = static_cast<ULONG>(CopyText(text, params->pszText, static_cast<LONG>(params->cchText)));
+  if (params->fsStatus & WPM_TEXT)
+    params->cchText = static_cast<ULONG>(CopyText(text, params->pszText, static_cast<LONG>(params->cchText)));
   else if (params->fsStatus & WPM_CCHTEXT) params->cchText = static_cast<ULONG>(text.size());
   (void)hwnd;
   return TRUE;
@@ -69,16 +68,22 @@ MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       button->setChecked(SHORT1FROMMP(mp1) != 0);
       return was ? 1 : 0;
     }
-    case BM_QUERYCHECK: return button->isChecked() ? 1 : 0;
-    case BM_CLICK: button->click(); return 0;
+    case BM_QUERYCHECK:
+      return button->isChecked() ? 1 : 0;
+    case BM_CLICK:
+      button->click();
+      return 0;
     case WM_SETWINDOWPARAMS:
     case WM_QUERYWINDOWPARAMS:
-      return WindowParams(hwnd, msg, mp1, [&](const std::string& t) {
-                            w->text = t;
-                            button->setText(FromMnemonic(t.c_str()));
-                          },
-                          [&] { return w->text; });
-    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
+      return WindowParams(
+          hwnd, msg, mp1,
+          [&](const std::string& t) {
+            w->text = t;
+            button->setText(FromMnemonic(t.c_str()));
+          },
+          [&] { return w->text; });
+    default:
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
   }
 }
 
@@ -91,14 +96,16 @@ MRESULT StaticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return 0;
     case WM_SETWINDOWPARAMS:
     case WM_QUERYWINDOWPARAMS:
-      return WindowParams(hwnd, msg, mp1,
-                          [&](const std::string& t) {
-                            w->text = t;
-                            if (auto* label = WidgetAs<QLabel>(hwnd)) label->setText(WithoutMnemonic(t.c_str()));
-                            if (auto* box = WidgetAs<QGroupBox>(hwnd)) box->setTitle(FromMnemonic(t.c_str()));
-                          },
-                          [&] { return w->text; });
-    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
+      return WindowParams(
+          hwnd, msg, mp1,
+          [&](const std::string& t) {
+            w->text = t;
+            if (auto* label = WidgetAs<QLabel>(hwnd)) label->setText(WithoutMnemonic(t.c_str()));
+            if (auto* box = WidgetAs<QGroupBox>(hwnd)) box->setTitle(FromMnemonic(t.c_str()));
+          },
+          [&] { return w->text; });
+    default:
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
   }
 }
 
@@ -114,18 +121,22 @@ MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (!HandleDialogKey(edit, edit->currentKey)) edit->DefaultKey(edit->currentKey);
       }
       return TRUE;
-    case EM_SETTEXTLIMIT: SetByteLimit(edit, SHORT1FROMMP(mp1)); return TRUE;
+    case EM_SETTEXTLIMIT:
+      SetByteLimit(edit, SHORT1FROMMP(mp1));
+      return TRUE;
     case WM_SETWINDOWPARAMS:
     case WM_QUERYWINDOWPARAMS:
       // A long text shows its start, as the old entry fields did.
-      return WindowParams(hwnd, msg, mp1,
-                          [&](const std::string& t) {
-                            edit->setText(FromUtf8(WithinLimit(edit, t)));
-                            edit->setCursorPosition(0);
-                            edit->startShown = true;
-                          },
-                          [&] { return ToUtf8(edit->text()); });
-    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
+      return WindowParams(
+          hwnd, msg, mp1,
+          [&](const std::string& t) {
+            edit->setText(FromUtf8(WithinLimit(edit, t)));
+            edit->setCursorPosition(0);
+            edit->startShown = true;
+          },
+          [&] { return ToUtf8(edit->text()); });
+    default:
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
   }
 }
 
@@ -160,19 +171,22 @@ MRESULT ComboBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return r;
   }
   switch (msg) {
-    case WM_CHAR: return FALSE;
+    case WM_CHAR:
+      return FALSE;
     case EM_SETTEXTLIMIT:
       if (box->lineEdit()) SetByteLimit(box->lineEdit(), SHORT1FROMMP(mp1));
       return TRUE;
     case WM_SETWINDOWPARAMS:
     case WM_QUERYWINDOWPARAMS:
-      return WindowParams(hwnd, msg, mp1,
-                          [&](const std::string& t) {
-                            box->setEditText(box->lineEdit() ? FromUtf8(WithinLimit(box->lineEdit(), t)) : FromUtf8(t));
-                            if (box->lineEdit()) box->lineEdit()->setCursorPosition(box->lineEdit()->text().size());
-                          },
-                          [&] { return ToUtf8(box->currentText()); });
-    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
+      return WindowParams(
+          hwnd, msg, mp1,
+          [&](const std::string& t) {
+            box->setEditText(box->lineEdit() ? FromUtf8(WithinLimit(box->lineEdit(), t)) : FromUtf8(t));
+            if (box->lineEdit()) box->lineEdit()->setCursorPosition(box->lineEdit()->text().size());
+          },
+          [&] { return ToUtf8(box->currentText()); });
+    default:
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
   }
 }
 
@@ -188,14 +202,17 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
     case WM_SETWINDOWPARAMS:
     case WM_QUERYWINDOWPARAMS:
-      return WindowParams(hwnd, msg, mp1,
-                          [&](const std::string& t) {
-                            w->text = t;
-                            w->widget->setWindowTitle(FromUtf8(t.c_str()));
-                          },
-                          [&] { return w->text; });
-    case WM_SYSCOMMAND: return FrameSysCommand(hwnd, mp1);
-    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
+      return WindowParams(
+          hwnd, msg, mp1,
+          [&](const std::string& t) {
+            w->text = t;
+            w->widget->setWindowTitle(FromUtf8(t.c_str()));
+          },
+          [&] { return w->text; });
+    case WM_SYSCOMMAND:
+      return FrameSysCommand(hwnd, mp1);
+    default:
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
   }
 }
 
@@ -221,18 +238,20 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM) {
   switch (msg) {
     case WM_SETWINDOWPARAMS:
     case WM_QUERYWINDOWPARAMS:
-      return WindowParams(hwnd, msg, mp1,
-                          [&](const std::string& t) {
-                            w->text = t;
-                            if (w->widget) w->widget->update();
-                          },
-                          [&] { return w->text; });
+      return WindowParams(
+          hwnd, msg, mp1,
+          [&](const std::string& t) {
+            w->text = t;
+            if (w->widget) w->widget->update();
+          },
+          [&] { return w->text; });
     case WM_PAINT:
       // List boxes and entry fields paint their contents only through here.
       if (auto* custom = dynamic_cast<CustomWidget*>(w->widget.data())) custom->DefaultPaint();
       if (auto* list = dynamic_cast<ListBox*>(w->widget.data())) list->DefaultPaint();
       if (auto* edit = dynamic_cast<LineEdit*>(w->widget.data())) edit->DefaultPaint();
       return 0;
-    default: return 0;
+    default:
+      return 0;
   }
 }

@@ -32,7 +32,8 @@ QWidget* MakeButton(Window* w, QWidget* parent, const char* text) {
     auto* radio = new RadioButton(FromMnemonic(text), parent);
     radio->setAutoExclusive(kind == BS_AUTORADIOBUTTON);
     QObject::connect(radio, &QAbstractButton::clicked, [hwnd] {
-      if (Window* self = Find(hwnd)) Dispatch(self->owner, WM_CONTROL, MPFROM2SHORT(self->id, BN_CLICKED), MPFROMLONG(hwnd));
+      if (Window* self = Find(hwnd))
+        Dispatch(self->owner, WM_CONTROL, MPFROM2SHORT(self->id, BN_CLICKED), MPFROMLONG(hwnd));
     });
     return radio;
   }

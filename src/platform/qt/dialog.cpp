@@ -81,9 +81,9 @@ HWND WinLoadDlg(HWND, HWND owner, PFNWP proc, HMODULE, ULONG id, void* createPar
 
   for (std::size_t i = 0; i < t.itemCount; ++i) {
     const DlgItemTemplate& item = t.items[i];
-    HWND control = WinCreateWindow(frame, item.windowClass, item.text, item.style, px(item.x), py(item.y),
-                                   pcx(item.x, item.cx), pcy(item.y, item.cy), frame, HWND_TOP, item.id, nullptr,
-                                   nullptr);
+    HWND control =
+        WinCreateWindow(frame, item.windowClass, item.text, item.style, px(item.x), py(item.y), pcx(item.x, item.cx),
+                        pcy(item.y, item.cy), frame, HWND_TOP, item.id, nullptr, nullptr);
     if (control == NULLHANDLE) continue;
     if (item.font) WinSetPresParam(control, PP_FONTNAMESIZE, static_cast<ULONG>(std::strlen(item.font) + 1), item.font);
     if (item.foregroundRgb >= 0) {
@@ -132,9 +132,14 @@ BOOL WinDismissDlg(HWND hwnd, ULONG result) {
 
 MRESULT WinDefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
-    case WM_CLOSE: WinDismissDlg(hwnd, DID_CANCEL); return 0;
-    case WM_COMMAND: WinDismissDlg(hwnd, SHORT1FROMMP(mp1)); return 0;
-    case WM_INITDLG: return FALSE;
+    case WM_CLOSE:
+      WinDismissDlg(hwnd, DID_CANCEL);
+      return 0;
+    case WM_COMMAND:
+      WinDismissDlg(hwnd, SHORT1FROMMP(mp1));
+      return 0;
+    case WM_INITDLG:
+      return FALSE;
     default: {
       Window* w = Find(hwnd);
       return w && w->classProc ? w->classProc(hwnd, msg, mp1, mp2) : 0;

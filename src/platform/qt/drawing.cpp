@@ -121,8 +121,12 @@ BOOL WinDrawBorder(HPS hps, const RECTL* rect, LONG cx, LONG cy, LONG foreground
   QPalette palette = w && w->widget ? w->widget->palette() : QApplication::palette();
   QColor dark = palette.color(QPalette::Dark);
   QColor light = palette.color(QPalette::Light);
-  QColor topLeft = (flags & DB_DEPRESSED) ? dark : (flags & DB_RAISED) ? light : ColourOf(w, foreground, hps->background);
-  QColor bottomRight = (flags & DB_DEPRESSED) ? light : (flags & DB_RAISED) ? dark : ColourOf(w, foreground, hps->background);
+  QColor topLeft = (flags & DB_DEPRESSED) ? dark
+                   : (flags & DB_RAISED)  ? light
+                                          : ColourOf(w, foreground, hps->background);
+  QColor bottomRight = (flags & DB_DEPRESSED) ? light
+                       : (flags & DB_RAISED)  ? dark
+                                              : ColourOf(w, foreground, hps->background);
   QPainter& p = *hps->painter;
   p.fillRect(QRect(r.left(), r.top(), r.width(), cy), topLeft);
   p.fillRect(QRect(r.left(), r.top(), cx, r.height()), topLeft);

@@ -12,11 +12,11 @@
 struct PresentationSpace {
   HWND hwnd = NULLHANDLE;
   QWidget* widget = nullptr;
-  QPainter* painter = nullptr;           // null: drawing goes nowhere
+  QPainter* painter = nullptr;  // null: drawing goes nowhere
   std::unique_ptr<QPainter> ownPainter;
-  int height = 0;                        // y flip reference
+  int height = 0;  // y flip reference
   QFont font;
-  QColor background;                     // what CLR_BACKGROUND means here
+  QColor background;  // what CLR_BACKGROUND means here
 };
 
 namespace pm {

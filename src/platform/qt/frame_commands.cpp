@@ -30,17 +30,28 @@ class KeyboardMove : public QObject {
     if (e->type() == QEvent::MouseButtonPress) Finish();
     if (e->type() != QEvent::KeyPress) return false;
     switch (static_cast<QKeyEvent*>(e)->key()) {
-      case Qt::Key_Left: Step(-kKeyboardStep, 0); break;
-      case Qt::Key_Right: Step(kKeyboardStep, 0); break;
-      case Qt::Key_Up: Step(0, kKeyboardStep); break;
-      case Qt::Key_Down: Step(0, -kKeyboardStep); break;
+      case Qt::Key_Left:
+        Step(-kKeyboardStep, 0);
+        break;
+      case Qt::Key_Right:
+        Step(kKeyboardStep, 0);
+        break;
+      case Qt::Key_Up:
+        Step(0, kKeyboardStep);
+        break;
+      case Qt::Key_Down:
+        Step(0, -kKeyboardStep);
+        break;
       case Qt::Key_Return:
-      case Qt::Key_Enter: Finish(); break;
+      case Qt::Key_Enter:
+        Finish();
+        break;
       case Qt::Key_Escape:
         WinSetWindowPos(frame_, NULLHANDLE, start_.x, start_.y, start_.cx, start_.cy, SWP_MOVE | SWP_SIZE);
         Finish();
         break;
-      default: break;
+      default:
+        break;
     }
     return true;
   }
@@ -52,7 +63,8 @@ class KeyboardMove : public QObject {
     if (!WinQueryWindowPos(frame_, &now)) return Finish();
     if (resize_) {
       LONG cy = std::max<LONG>(1, now.cy - dy);
-      WinSetWindowPos(frame_, NULLHANDLE, now.x, now.y + now.cy - cy, std::max<LONG>(1, now.cx + dx), cy, SWP_MOVE | SWP_SIZE);
+      WinSetWindowPos(frame_, NULLHANDLE, now.x, now.y + now.cy - cy, std::max<LONG>(1, now.cx + dx), cy,
+                      SWP_MOVE | SWP_SIZE);
     } else {
       WinSetWindowPos(frame_, NULLHANDLE, now.x + dx, now.y + dy, 0, 0, SWP_MOVE);
     }
@@ -105,14 +117,29 @@ MRESULT FrameSysCommand(HWND hwnd, MPARAM mp1) {
   Window* w = Find(hwnd);
   if (w == nullptr || w->widget == nullptr) return 0;
   switch (SHORT1FROMMP(mp1)) {
-    case SC_RESTORE: WinSetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_RESTORE | SWP_SHOW | SWP_ACTIVATE); break;
-    case SC_MINIMIZE: WinSetWindowPos(hwnd, NULLHANDLE, 0, 0, 0, 0, SWP_MINIMIZE); break;
-    case SC_MAXIMIZE: w->widget->showMaximized(); break;
-    case SC_CLOSE: WinPostMsg(hwnd, WM_CLOSE, 0, 0); break;
-    case SC_MOVE: StartMove(w, false); break;
-    case SC_SIZE: StartMove(w, true); break;
-    case SC_TASKMANAGER: ShowWindowList(w); break;
-    default: break;
+    case SC_RESTORE:
+      WinSetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_RESTORE | SWP_SHOW | SWP_ACTIVATE);
+      break;
+    case SC_MINIMIZE:
+      WinSetWindowPos(hwnd, NULLHANDLE, 0, 0, 0, 0, SWP_MINIMIZE);
+      break;
+    case SC_MAXIMIZE:
+      w->widget->showMaximized();
+      break;
+    case SC_CLOSE:
+      WinPostMsg(hwnd, WM_CLOSE, 0, 0);
+      break;
+    case SC_MOVE:
+      StartMove(w, false);
+      break;
+    case SC_SIZE:
+      StartMove(w, true);
+      break;
+    case SC_TASKMANAGER:
+      ShowWindowList(w);
+      break;
+    default:
+      break;
   }
   return 0;
 }

@@ -50,13 +50,15 @@ QRect FitText(Window* w, QRect r) {
   bool label = false;
   if (w->className == WC_ENTRYFIELD) {
     // The style's frame and the pixel QLineEdit keeps above and below its text.
-    int frame = (w->style & ES_MARGIN) ? widget->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, widget) : 0;
+    int frame =
+        (w->style & ES_MARGIN) ? widget->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, widget) : 0;
     need.setHeight(metrics.height() + 2 * frame + 2);
   } else if (w->className == WC_STATIC && (w->style & 0x7F) == SS_TEXT) {
     auto* text = qobject_cast<QLabel*>(widget);
     if (text == nullptr || text->text().isEmpty()) return r;
     label = true;
-    need = QSize(metrics.horizontalAdvance(text->text()) + 2 * text->margin() + 2 * text->frameWidth(), metrics.height());
+    need =
+        QSize(metrics.horizontalAdvance(text->text()) + 2 * text->margin() + 2 * text->frameWidth(), metrics.height());
   } else if (w->className == WC_BUTTON) {
     auto* button = qobject_cast<QAbstractButton*>(widget);
     if (button == nullptr || button->text().isEmpty()) return r;
@@ -65,7 +67,8 @@ QRect FitText(Window* w, QRect r) {
     if (qobject_cast<QPushButton*>(widget)) {
       QString shown = button->text();
       shown.remove(QLatin1Char('&'));
-      need.setWidth(std::min(need.width(), metrics.horizontalAdvance(shown) + 2 * widget->style()->pixelMetric(QStyle::PM_ButtonMargin) + 4));
+      need.setWidth(std::min(need.width(), metrics.horizontalAdvance(shown) +
+                                               2 * widget->style()->pixelMetric(QStyle::PM_ButtonMargin) + 4));
       need.setHeight(std::min(need.height(), metrics.height() + 8));
     } else {
       // A radio button or check box needs its line, not the style's spacing around it.
@@ -190,8 +193,13 @@ BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG
   Window* w = Find(hwnd);
   if (w == nullptr || w->widget == nullptr) return FALSE;
   ReadFrameRect(w);
-  SWP swp{fl, (fl & SWP_SIZE) ? cy : w->pos.cy, (fl & SWP_SIZE) ? cx : w->pos.cx, (fl & SWP_MOVE) ? y : w->pos.y,
-          (fl & SWP_MOVE) ? x : w->pos.x, insertBehind, hwnd};
+  SWP swp{fl,
+          (fl & SWP_SIZE) ? cy : w->pos.cy,
+          (fl & SWP_SIZE) ? cx : w->pos.cx,
+          (fl & SWP_MOVE) ? y : w->pos.y,
+          (fl & SWP_MOVE) ? x : w->pos.x,
+          insertBehind,
+          hwnd};
   bool frame = w->parent == HWND_DESKTOP;
   if (frame) Dispatch(hwnd, WM_ADJUSTWINDOWPOS, MPFROMP(&swp), 0);
   if ((w = Find(hwnd)) == nullptr) return FALSE;

@@ -171,18 +171,12 @@ struct ListMessageEntry {
 // One row a message. Item handles are not kept: LM_SETITEMHANDLE and LM_QUERYITEMHANDLE go to
 // the default procedure like any message a list does not answer.
 constexpr ListMessageEntry kListMessages[] = {
-    {LM_QUERYITEMCOUNT, QueryItemCount},
-    {LM_INSERTITEM, InsertItem},
-    {LM_SETTOPINDEX, SetTopIndex},
-    {LM_DELETEITEM, DeleteItem},
-    {LM_SELECTITEM, SelectItem},
-    {LM_QUERYSELECTION, QuerySelection},
-    {LM_SETITEMTEXT, SetItemText},
-    {LM_QUERYITEMTEXTLENGTH, QueryItemTextLength},
-    {LM_QUERYITEMTEXT, QueryItemText},
-    {LM_SEARCHSTRING, SearchString},
-    {LM_SETITEMHEIGHT, SetItemHeight},
-    {LM_QUERYTOPINDEX, QueryTopIndex},
+    {LM_QUERYITEMCOUNT, QueryItemCount}, {LM_INSERTITEM, InsertItem},
+    {LM_SETTOPINDEX, SetTopIndex},       {LM_DELETEITEM, DeleteItem},
+    {LM_SELECTITEM, SelectItem},         {LM_QUERYSELECTION, QuerySelection},
+    {LM_SETITEMTEXT, SetItemText},       {LM_QUERYITEMTEXTLENGTH, QueryItemTextLength},
+    {LM_QUERYITEMTEXT, QueryItemText},   {LM_SEARCHSTRING, SearchString},
+    {LM_SETITEMHEIGHT, SetItemHeight},   {LM_QUERYTOPINDEX, QueryTopIndex},
     {LM_DELETEALL, DeleteAll},
 };
 

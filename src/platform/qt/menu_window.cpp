@@ -94,13 +94,20 @@ MRESULT MenuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   Entries* entries = EntriesOf(hwnd);
   if (entries == nullptr) return WinDefWindowProc(hwnd, msg, mp1, mp2);
   switch (msg) {
-    case MM_INSERTITEM: return InsertItem(hwnd, PVOIDFROMMP<const MENUITEM>(mp1), PVOIDFROMMP<const char>(mp2));
-    case MM_DELETEITEM: return TakeItem(hwnd, mp1, true);
-    case MM_REMOVEITEM: return TakeItem(hwnd, mp1, false);
-    case MM_QUERYITEM: return QueryItem(hwnd, mp1, PVOIDFROMMP<MENUITEM>(mp2));
-    case MM_SETITEM: return SetItem(hwnd, mp1, PVOIDFROMMP<const MENUITEM>(mp2));
-    case MM_QUERYITEMCOUNT: return static_cast<MRESULT>(entries->size());
-    case MM_QUERYITEMTEXT: return QueryItemText(hwnd, mp1, PVOIDFROMMP<char>(mp2));
+    case MM_INSERTITEM:
+      return InsertItem(hwnd, PVOIDFROMMP<const MENUITEM>(mp1), PVOIDFROMMP<const char>(mp2));
+    case MM_DELETEITEM:
+      return TakeItem(hwnd, mp1, true);
+    case MM_REMOVEITEM:
+      return TakeItem(hwnd, mp1, false);
+    case MM_QUERYITEM:
+      return QueryItem(hwnd, mp1, PVOIDFROMMP<MENUITEM>(mp2));
+    case MM_SETITEM:
+      return SetItem(hwnd, mp1, PVOIDFROMMP<const MENUITEM>(mp2));
+    case MM_QUERYITEMCOUNT:
+      return static_cast<MRESULT>(entries->size());
+    case MM_QUERYITEMTEXT:
+      return QueryItemText(hwnd, mp1, PVOIDFROMMP<char>(mp2));
     case MM_ITEMIDFROMPOSITION: {
       auto position = static_cast<SHORT>(SHORT1FROMMP(mp1));
       if (position < 0 || position >= static_cast<int>(entries->size())) return MIT_ERROR;
@@ -110,8 +117,11 @@ MRESULT MenuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       Found f = FindItem(hwnd, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1) != 0);
       return f.menu == NULLHANDLE ? MIT_NONE : f.position;
     }
-    case WM_DESTROY: Menus().erase(hwnd); return 0;
-    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    case WM_DESTROY:
+      Menus().erase(hwnd);
+      return 0;
+    default:
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
   }
 }
 

@@ -18,7 +18,6 @@
 
 #include "pm/pm.h"
 
-
 namespace pm {
 
 class PaintScope;
@@ -32,29 +31,29 @@ struct Window {
   USHORT id = 0;
   HWND parent = NULLHANDLE;
   HWND owner = NULLHANDLE;
-  PFNWP proc = nullptr;         // top of the subclass chain
-  PFNWP classProc = nullptr;    // the class's default procedure, bottom of the chain
+  PFNWP proc = nullptr;       // top of the subclass chain
+  PFNWP classProc = nullptr;  // the class's default procedure, bottom of the chain
   std::map<LONG, std::uintptr_t> words;
   std::map<ULONG, std::vector<char>> presParams;
   QPointer<QWidget> widget;
-  std::string text;             // text of windows whose widget does not hold one
+  std::string text;  // text of windows whose widget does not hold one
   struct Pos {
     LONG x = 0, y = 0, cx = 0, cy = 0;
-  } pos;                       // relative to the parent (the desktop for frames), bottom-up
+  } pos;  // relative to the parent (the desktop for frames), bottom-up
 
   // Dialogs.
   bool isDialog = false;
   bool dismissed = false;
   ULONG dismissResult = 0;
   QEventLoop* loop = nullptr;
-  int cxChar = 0;               // the system font's cell when the dialog was loaded
+  int cxChar = 0;  // the system font's cell when the dialog was loaded
   int cyChar = 0;
 
   HPOINTER icon = 0;
   std::map<ULONG, std::unique_ptr<QTimer>> timers;
   int updateLocks = 0;
-  LONG itemHeight = 0;          // owner-drawn list boxes: the owner's answer to WM_MEASUREITEM
-  HWND sysMenu = NULLHANDLE;    // frames with FCF_SYSMENU
+  LONG itemHeight = 0;        // owner-drawn list boxes: the owner's answer to WM_MEASUREITEM
+  HWND sysMenu = NULLHANDLE;  // frames with FCF_SYSMENU
   ULONG frameFlags = 0;
   bool applyingPos = false;
 };
@@ -91,18 +90,19 @@ MRESULT Dispatch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 void SetFrameFlags(Window* w, ULONG frameFlags);
 void DestroyTree(HWND hwnd);
 int DesktopHeight();
-void ApplyChildGeometry(Window* w);   // from rect to the widget, relative to the parent
-void ReadFrameRect(Window* w);        // from the widget to rect, relative to the desktop
+void ApplyChildGeometry(Window* w);  // from rect to the widget, relative to the parent
+void ReadFrameRect(Window* w);       // from the widget to rect, relative to the desktop
 void RelayoutChildren(Window* parent);
 void KeepOnScreen(Window* frame);
-void FrameActivated(QWidget* frame);    // a frame became the active window       // the whole frame onto its screen where it fits
+void FrameActivated(
+    QWidget* frame);  // a frame became the active window       // the whole frame onto its screen where it fits
 
 // Fonts and colours.
 QFont FontFromPresParam(const std::string& value, const QFont& fallback);
 std::string EffectiveFontName(Window* w);  // own or inherited PP_FONTNAMESIZE, "" when none
 void ApplyPresParams(Window* w);
 QColor ColourOf(Window* w, LONG index, const QColor& background);
-QString FromMnemonic(const char* text);   // "~View" -> "&View"
+QString FromMnemonic(const char* text);     // "~View" -> "&View"
 QString WithoutMnemonic(const char* text);  // "~Sysop :" -> "Sysop :", for plain-text labels
 
 // The character cell of the desktop's default UI font, which stands in for the system font that

@@ -11,7 +11,9 @@
 namespace pm {
 namespace {
 
-std::string ParamText(const std::vector<char>& value) { return std::string(value.data(), strnlen(value.data(), value.size())); }
+std::string ParamText(const std::vector<char>& value) {
+  return std::string(value.data(), strnlen(value.data(), value.size()));
+}
 
 // Where the value of a parameter comes from when a window has none of its own.
 Window* InheritFrom(Window* w) {
@@ -22,24 +24,42 @@ Window* InheritFrom(Window* w) {
 
 QColor FixedColour(LONG index) {
   switch (index) {
-    case CLR_WHITE: return QColor(0xFF, 0xFF, 0xFF);
-    case CLR_BLACK: return QColor(0, 0, 0);
-    case CLR_BLUE: return QColor(0, 0, 0xFF);
-    case CLR_RED: return QColor(0xFF, 0, 0);
-    case CLR_PINK: return QColor(0xFF, 0, 0xFF);
-    case CLR_GREEN: return QColor(0, 0xFF, 0);
-    case CLR_CYAN: return QColor(0, 0xFF, 0xFF);
-    case CLR_YELLOW: return QColor(0xFF, 0xFF, 0);
-    case CLR_NEUTRAL: return QColor(0, 0, 0);
-    case CLR_DARKGRAY: return QColor(0x80, 0x80, 0x80);
-    case CLR_DARKBLUE: return QColor(0, 0, 0x80);
-    case CLR_DARKRED: return QColor(0x80, 0, 0);
-    case CLR_DARKPINK: return QColor(0x80, 0, 0x80);
-    case CLR_DARKGREEN: return QColor(0, 0x80, 0);
-    case CLR_DARKCYAN: return QColor(0, 0x80, 0x80);
-    case CLR_BROWN: return QColor(0x80, 0x80, 0);
-    case CLR_PALEGRAY: return QColor(0xCC, 0xCC, 0xCC);
-    default: return QColor(0, 0, 0);
+    case CLR_WHITE:
+      return QColor(0xFF, 0xFF, 0xFF);
+    case CLR_BLACK:
+      return QColor(0, 0, 0);
+    case CLR_BLUE:
+      return QColor(0, 0, 0xFF);
+    case CLR_RED:
+      return QColor(0xFF, 0, 0);
+    case CLR_PINK:
+      return QColor(0xFF, 0, 0xFF);
+    case CLR_GREEN:
+      return QColor(0, 0xFF, 0);
+    case CLR_CYAN:
+      return QColor(0, 0xFF, 0xFF);
+    case CLR_YELLOW:
+      return QColor(0xFF, 0xFF, 0);
+    case CLR_NEUTRAL:
+      return QColor(0, 0, 0);
+    case CLR_DARKGRAY:
+      return QColor(0x80, 0x80, 0x80);
+    case CLR_DARKBLUE:
+      return QColor(0, 0, 0x80);
+    case CLR_DARKRED:
+      return QColor(0x80, 0, 0);
+    case CLR_DARKPINK:
+      return QColor(0x80, 0, 0x80);
+    case CLR_DARKGREEN:
+      return QColor(0, 0x80, 0);
+    case CLR_DARKCYAN:
+      return QColor(0, 0x80, 0x80);
+    case CLR_BROWN:
+      return QColor(0x80, 0x80, 0);
+    case CLR_PALEGRAY:
+      return QColor(0xCC, 0xCC, 0xCC);
+    default:
+      return QColor(0, 0, 0);
   }
 }
 
@@ -96,17 +116,28 @@ void ApplyPresParams(Window* w) {
 QColor ColourOf(Window* w, LONG index, const QColor& background) {
   QPalette palette = (w && w->widget) ? w->widget->palette() : QApplication::palette();
   switch (index) {
-    case CLR_BACKGROUND: return background;
-    case SYSCLR_ENTRYFIELD: return palette.color(QPalette::Base);
-    case SYSCLR_WINDOW: return palette.color(QPalette::Base);
-    case SYSCLR_HILITEBACKGROUND: return palette.color(QPalette::Highlight);
-    case SYSCLR_HILITEFOREGROUND: return palette.color(QPalette::HighlightedText);
-    case SYSCLR_DIALOGBACKGROUND: return palette.color(QPalette::Window);
-    case SYSCLR_OUTPUTTEXT: return palette.color(QPalette::WindowText);
-    case SYSCLR_WINDOWTEXT: return palette.color(QPalette::Text);
-    case SYSCLR_BUTTONDARK: return palette.color(QPalette::Dark);
-    case SYSCLR_BUTTONLIGHT: return palette.color(QPalette::Light);
-    default: return FixedColour(index);
+    case CLR_BACKGROUND:
+      return background;
+    case SYSCLR_ENTRYFIELD:
+      return palette.color(QPalette::Base);
+    case SYSCLR_WINDOW:
+      return palette.color(QPalette::Base);
+    case SYSCLR_HILITEBACKGROUND:
+      return palette.color(QPalette::Highlight);
+    case SYSCLR_HILITEFOREGROUND:
+      return palette.color(QPalette::HighlightedText);
+    case SYSCLR_DIALOGBACKGROUND:
+      return palette.color(QPalette::Window);
+    case SYSCLR_OUTPUTTEXT:
+      return palette.color(QPalette::WindowText);
+    case SYSCLR_WINDOWTEXT:
+      return palette.color(QPalette::Text);
+    case SYSCLR_BUTTONDARK:
+      return palette.color(QPalette::Dark);
+    case SYSCLR_BUTTONLIGHT:
+      return palette.color(QPalette::Light);
+    default:
+      return FixedColour(index);
   }
 }
 

@@ -179,7 +179,8 @@ std::optional<Descriptor> LockProfile(const std::string& path) {
     if (file->Get() < 0) return std::nullopt;
     while (flock(file->Get(), LOCK_EX) != 0)
       if (errno != EINTR) return std::nullopt;
-    struct stat locked {}, current {};
+    struct stat locked {
+    }, current{};
     if (fstat(file->Get(), &locked) != 0) return std::nullopt;
     if (stat(path.c_str(), &current) == 0 && current.st_dev == locked.st_dev && current.st_ino == locked.st_ino)
       return file;

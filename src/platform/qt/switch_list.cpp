@@ -52,7 +52,8 @@ std::vector<SWENTRY> AllEntries() {
   std::vector<bool> placed(own.size(), false);
   std::vector<SWENTRY> all;
   for (const pm::DesktopWindow& window : pm::DesktopWindows()) {
-    auto it = std::find_if(own.begin(), own.end(), [&](const SWENTRY& e) { return NativeIdOf(e.swctl.hwnd) == window.id; });
+    auto it =
+        std::find_if(own.begin(), own.end(), [&](const SWENTRY& e) { return NativeIdOf(e.swctl.hwnd) == window.id; });
     if (it != own.end()) {
       all.push_back(*it);
       placed[it - own.begin()] = true;

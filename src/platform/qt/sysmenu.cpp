@@ -2,8 +2,8 @@
 // SC_SYSMENU, holds the pull-down with the standard items. The title bar belongs to the window
 // manager, so a small button at the top left of the frame shows the menu, and so do Shift+Esc
 // (the old platform's own key, which openbox, GNOME and KDE leave to the window), Alt+minus,
-// and Alt+Space where no window manager takes it first. A chosen item posts WM_SYSCOMMAND (MIS_SYSCOMMAND items) or WM_COMMAND to the
-// frame, as the old menus did.
+// and Alt+Space where no window manager takes it first. A chosen item posts WM_SYSCOMMAND (MIS_SYSCOMMAND items) or
+// WM_COMMAND to the frame, as the old menus did.
 #include "sysmenu.h"
 
 #include <QApplication>
@@ -26,8 +26,9 @@ struct StandardItem {
   const char* text;
 };
 constexpr StandardItem kStandardItems[] = {
-    {MIS_TEXT, SC_RESTORE, "~Restore"},   {MIS_TEXT, SC_MOVE, "~Move"},          {MIS_TEXT, SC_SIZE, "~Size"},
-    {MIS_TEXT, SC_MINIMIZE, "Mi~nimize"}, {MIS_TEXT, SC_MAXIMIZE, "Ma~ximize"}, {MIS_TEXT, SC_CLOSE, "~Close"},
+    {MIS_TEXT, SC_RESTORE, "~Restore"},   {MIS_TEXT, SC_MOVE, "~Move"},
+    {MIS_TEXT, SC_SIZE, "~Size"},         {MIS_TEXT, SC_MINIMIZE, "Mi~nimize"},
+    {MIS_TEXT, SC_MAXIMIZE, "Ma~ximize"}, {MIS_TEXT, SC_CLOSE, "~Close"},
     {MIS_SEPARATOR, 0, nullptr},          {MIS_TEXT, SC_TASKMANAGER, "~Window list"},
 };
 
@@ -97,7 +98,9 @@ class MenuButton : public QToolButton {
     if (watched != parentWidget()) return false;
     switch (e->type()) {
       case QEvent::ChildAdded:
-      case QEvent::ChildPolished: raise(); break;
+      case QEvent::ChildPolished:
+        raise();
+        break;
       case QEvent::Show:
       case QEvent::Resize:
       case QEvent::LayoutRequest:
@@ -105,8 +108,11 @@ class MenuButton : public QToolButton {
         // After the frame has laid out its controls for the new size.
         QMetaObject::invokeMethod(this, &MenuButton::Place, Qt::QueuedConnection);
         break;
-      case QEvent::WindowIconChange: ShowIcon(); break;
-      default: break;
+      case QEvent::WindowIconChange:
+        ShowIcon();
+        break;
+      default:
+        break;
     }
     return false;
   }
@@ -193,7 +199,8 @@ void CreateSystemMenu(Window* frame) {
   HWND sysMenu = CreateMenuWindow(frameHwnd, frameHwnd, FID_SYSMENU);
   HWND pullDown = CreateMenuWindow(sysMenu, frameHwnd, SC_SYSMENU);
   for (const StandardItem& s : kStandardItems) {
-    MENUITEM item{MIT_END, static_cast<USHORT>(s.style | MIS_SYSCOMMAND), StandardAttribute(frame, s.id), s.id, NULLHANDLE, 0};
+    MENUITEM item{
+        MIT_END, static_cast<USHORT>(s.style | MIS_SYSCOMMAND), StandardAttribute(frame, s.id), s.id, NULLHANDLE, 0};
     Dispatch(pullDown, MM_INSERTITEM, MPFROMP(&item), MPFROMP(s.text));
   }
   MENUITEM top{MIT_END, static_cast<USHORT>(MIS_SUBMENU | MIS_SYSCOMMAND), 0, SC_SYSMENU, pullDown, 0};

@@ -30,15 +30,17 @@ PmImage PmGrabWindow(HWND hwnd) {
   if (w == nullptr || w->widget == nullptr) return image;
   // The picture the screen shows once the lists have drawn the rows of their last burst.
   QPointer<QWidget> widget = w->widget;
-  PmPumpUntil([&] {
-    if (widget == nullptr) return true;
-    auto* list = dynamic_cast<ListBox*>(widget.data());
-    if (list != nullptr && list->PaintHeld()) return false;
-    return std::ranges::none_of(widget->findChildren<QListWidget*>(), [](QListWidget* view) {
-      auto* held = dynamic_cast<ListBox*>(view);
-      return held != nullptr && held->PaintHeld();
-    });
-  }, 1000);
+  PmPumpUntil(
+      [&] {
+        if (widget == nullptr) return true;
+        auto* list = dynamic_cast<ListBox*>(widget.data());
+        if (list != nullptr && list->PaintHeld()) return false;
+        return std::ranges::none_of(widget->findChildren<QListWidget*>(), [](QListWidget* view) {
+          auto* held = dynamic_cast<ListBox*>(view);
+          return held != nullptr && held->PaintHeld();
+        });
+      },
+      1000);
   if (widget == nullptr) return image;
   QImage picture = widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
   image.width = picture.width();

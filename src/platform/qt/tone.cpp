@@ -28,7 +28,8 @@ bool PlayThroughServer(ULONG frequency, ULONG durationMs) {
   constexpr std::size_t kSlice = kRate / 10;
   pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 1};
   int error = 0;
-  pa_simple* stream = pa_simple_new(nullptr, "orvex", PA_STREAM_PLAYBACK, nullptr, "tone", &spec, nullptr, nullptr, &error);
+  pa_simple* stream =
+      pa_simple_new(nullptr, "orvex", PA_STREAM_PLAYBACK, nullptr, "tone", &spec, nullptr, nullptr, &error);
   if (stream == nullptr) return false;
   const std::uint64_t total = static_cast<std::uint64_t>(kRate) * durationMs / 1000;
   const double step = 2 * M_PI * frequency / kRate;

@@ -26,7 +26,8 @@ ULONG CharBytes(const QString& text) {
   if (text.isEmpty() || text.at(0).unicode() < 0x20 || text.at(0).unicode() == 0x7F) return 0;
   QByteArray bytes = text.left(text.at(0).isHighSurrogate() ? 2 : 1).toUtf8();
   ULONG packed = 0;
-  for (qsizetype i = 0; i < bytes.size() && i < 4; ++i) packed |= static_cast<ULONG>(static_cast<unsigned char>(bytes[i])) << (8 * i);
+  for (qsizetype i = 0; i < bytes.size() && i < 4; ++i)
+    packed |= static_cast<ULONG>(static_cast<unsigned char>(bytes[i])) << (8 * i);
   return packed;
 }
 
@@ -36,15 +37,32 @@ bool KeyToChar(const QKeyEvent* e, MPARAM* mp1, MPARAM* mp2) {
   ULONG ch = CharBytes(e->text());
   if (ch != 0) flags |= KC_CHAR;
   switch (e->key()) {
-    case Qt::Key_Return: vk = VK_NEWLINE; break;
-    case Qt::Key_Enter: vk = VK_ENTER; break;
-    case Qt::Key_Escape: vk = VK_ESC; break;
-    case Qt::Key_Backspace: vk = VK_BACKSPACE; break;
-    case Qt::Key_Tab: vk = VK_TAB; break;
-    case Qt::Key_Up: vk = VK_UP; break;
-    case Qt::Key_Down: vk = VK_DOWN; break;
-    case Qt::Key_Space: vk = VK_SPACE; break;
-    default: break;
+    case Qt::Key_Return:
+      vk = VK_NEWLINE;
+      break;
+    case Qt::Key_Enter:
+      vk = VK_ENTER;
+      break;
+    case Qt::Key_Escape:
+      vk = VK_ESC;
+      break;
+    case Qt::Key_Backspace:
+      vk = VK_BACKSPACE;
+      break;
+    case Qt::Key_Tab:
+      vk = VK_TAB;
+      break;
+    case Qt::Key_Up:
+      vk = VK_UP;
+      break;
+    case Qt::Key_Down:
+      vk = VK_DOWN;
+      break;
+    case Qt::Key_Space:
+      vk = VK_SPACE;
+      break;
+    default:
+      break;
   }
   if (vk != 0) flags |= KC_VIRTUALKEY;
   if (e->modifiers() & Qt::ShiftModifier) flags |= KC_SHIFT;
@@ -255,7 +273,8 @@ void ListBox::mouseDoubleClickEvent(QMouseEvent* e) {
   EndPaintHold();
   QListWidget::mouseDoubleClickEvent(e);
   Window* w = FindByWidget(this);
-  if (w != nullptr && currentRow() >= 0) Dispatch(w->owner, WM_CONTROL, MPFROM2SHORT(w->id, LN_ENTER), MPFROMLONG(w->hwnd));
+  if (w != nullptr && currentRow() >= 0)
+    Dispatch(w->owner, WM_CONTROL, MPFROM2SHORT(w->id, LN_ENTER), MPFROMLONG(w->hwnd));
 }
 
 void OwnerDrawDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {

@@ -38,10 +38,17 @@ enum Atom {
   kSupported,
   kAtomCount
 };
-constexpr std::array<const char*, kAtomCount> kAtomNames = {
-    "_NET_CLIENT_LIST", "_NET_ACTIVE_WINDOW",           "_NET_WM_NAME",  "UTF8_STRING",
-    "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_WINDOW_TYPE_DESKTOP",
-    "_NET_WM_STATE",     "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_MOVERESIZE", "_NET_SUPPORTED"};
+constexpr std::array<const char*, kAtomCount> kAtomNames = {"_NET_CLIENT_LIST",
+                                                            "_NET_ACTIVE_WINDOW",
+                                                            "_NET_WM_NAME",
+                                                            "UTF8_STRING",
+                                                            "_NET_WM_WINDOW_TYPE",
+                                                            "_NET_WM_WINDOW_TYPE_DOCK",
+                                                            "_NET_WM_WINDOW_TYPE_DESKTOP",
+                                                            "_NET_WM_STATE",
+                                                            "_NET_WM_STATE_SKIP_TASKBAR",
+                                                            "_NET_WM_MOVERESIZE",
+                                                            "_NET_SUPPORTED"};
 
 // EWMH source indications: a pager or task list acts for the user, so a window manager with
 // focus-stealing prevention still obeys its activation requests; a move of our own window is
@@ -141,8 +148,9 @@ std::vector<DesktopWindow> DesktopWindows() {
   std::vector<Asked> asked;
   asked.reserve(clients.size());
   for (xcb_window_t w : clients)
-    asked.push_back({AskProperty(c, w, atom[kWmName], atom[kUtf8String]), AskProperty(c, w, XCB_ATOM_WM_NAME, XCB_ATOM_ANY),
-                     AskProperty(c, w, atom[kWindowType], XCB_ATOM_ATOM), AskProperty(c, w, atom[kState], XCB_ATOM_ATOM)});
+    asked.push_back(
+        {AskProperty(c, w, atom[kWmName], atom[kUtf8String]), AskProperty(c, w, XCB_ATOM_WM_NAME, XCB_ATOM_ANY),
+         AskProperty(c, w, atom[kWindowType], XCB_ATOM_ATOM), AskProperty(c, w, atom[kState], XCB_ATOM_ATOM)});
   std::vector<DesktopWindow> windows;
   for (std::size_t i = 0; i < clients.size(); ++i) {
     std::string title = Text(Take(c, asked[i].netName));
@@ -153,7 +161,8 @@ std::vector<DesktopWindow> DesktopWindows() {
     }
     std::vector<xcb_atom_t> types = Values<xcb_atom_t>(Take(c, asked[i].type));
     std::vector<xcb_atom_t> states = Values<xcb_atom_t>(Take(c, asked[i].state));
-    if (Contains(types, atom[kTypeDock]) || Contains(types, atom[kTypeDesktop]) || Contains(states, atom[kStateSkipTaskbar]))
+    if (Contains(types, atom[kTypeDock]) || Contains(types, atom[kTypeDesktop]) ||
+        Contains(states, atom[kStateSkipTaskbar]))
       continue;
     windows.push_back({clients[i], FitTitle(std::move(title))});
   }
@@ -177,7 +186,8 @@ bool StartKeyboardMoveResize(QWidget* frame, bool resize) {
   std::uint32_t id = NativeWindowId(frame);
   if (c == nullptr || id == 0) return false;
   const auto& atom = Atoms(c);
-  if (!Contains(Values<xcb_atom_t>(Take(c, AskProperty(c, Root(c), atom[kSupported], XCB_ATOM_ATOM))), atom[kMoveResize]))
+  if (!Contains(Values<xcb_atom_t>(Take(c, AskProperty(c, Root(c), atom[kSupported], XCB_ATOM_ATOM))),
+                atom[kMoveResize]))
     return false;
   QPoint centre = frame->frameGeometry().center();
   SendToRoot(c, id, atom[kMoveResize],

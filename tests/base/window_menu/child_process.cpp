@@ -20,7 +20,8 @@ std::vector<std::string> MergedEnvironment(const std::vector<std::string>& chang
   for (char** e = environ; *e != nullptr; ++e) {
     std::string entry = *e;
     std::string name = entry.substr(0, entry.find('='));
-    bool replaced = std::any_of(changes.begin(), changes.end(), [&](const std::string& c) { return c.rfind(name + "=", 0) == 0; });
+    bool replaced =
+        std::any_of(changes.begin(), changes.end(), [&](const std::string& c) { return c.rfind(name + "=", 0) == 0; });
     if (!replaced) env.push_back(entry);
   }
   env.insert(env.end(), changes.begin(), changes.end());
@@ -124,9 +125,11 @@ RunResult RunToEnd(const std::vector<std::string>& argv, const ChildProcess::Opt
   RunResult result;
   std::string line;
   auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (child.ReadLine(&line, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())))
+  while (child.ReadLine(
+      &line, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())))
     result.lines.push_back(line);
-  result.exitCode = child.Wait(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()) +
-                               std::chrono::milliseconds(100));
+  result.exitCode =
+      child.Wait(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()) +
+                 std::chrono::milliseconds(100));
   return result;
 }

@@ -24,9 +24,11 @@ const DlgItemTemplate kItems[] = {
     {WC_ENTRYFIELD, "", WS_VISIBLE | ES_MARGIN, 20, 20, 80, 10, kEntryId},
     {WC_STATIC, "", WS_VISIBLE, 0, 0, 120, 8, 5555},
 };
-const DlgTemplate kFrame{kFrameDialog, kFrameDialog, "Menu test", WS_VISIBLE, FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON,
-                         40, 40, 120, 60, "8.Helv", kItems, 2};
-const DlgTemplate kPlain{kPlainDialog, kPlainDialog, "No menu", WS_VISIBLE, FCF_TITLEBAR, 40, 40, 120, 60, "8.Helv", kItems, 2};
+const DlgTemplate kFrame{
+    kFrameDialog, kFrameDialog, "Menu test", WS_VISIBLE, FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON, 40, 40, 120,
+    60,           "8.Helv",     kItems,      2};
+const DlgTemplate kPlain{kPlainDialog, kPlainDialog, "No menu", WS_VISIBLE, FCF_TITLEBAR, 40,
+                         40,           120,          60,        "8.Helv",   kItems,       2};
 
 struct Received {
   ULONG msg;
@@ -37,10 +39,15 @@ std::vector<Received> received;
 
 MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
-    case WM_COMMAND: received.push_back({msg, SHORT1FROMMP(mp1), SHORT1FROMMP(mp2)}); return 0;
+    case WM_COMMAND:
+      received.push_back({msg, SHORT1FROMMP(mp1), SHORT1FROMMP(mp2)});
+      return 0;
     case WM_SYSCOMMAND:
-    case WM_CLOSE: received.push_back({msg, SHORT1FROMMP(mp1), SHORT1FROMMP(mp2)}); break;
-    default: break;
+    case WM_CLOSE:
+      received.push_back({msg, SHORT1FROMMP(mp1), SHORT1FROMMP(mp2)});
+      break;
+    default:
+      break;
   }
   return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
@@ -52,8 +59,9 @@ bool Got(ULONG msg, USHORT id) {
 }
 
 const std::vector<MenuLine> kStandardItems = {
-    {kSysFlags, SC_RESTORE, "~Restore"},   {kSysFlags, SC_MOVE, "~Move"},          {kSysFlags, SC_SIZE, "~Size"},
-    {kSysFlags, SC_MINIMIZE, "Mi~nimize"}, {kSysFlags, SC_MAXIMIZE, "Ma~ximize"}, {kSysFlags, SC_CLOSE, "~Close"},
+    {kSysFlags, SC_RESTORE, "~Restore"},     {kSysFlags, SC_MOVE, "~Move"},
+    {kSysFlags, SC_SIZE, "~Size"},           {kSysFlags, SC_MINIMIZE, "Mi~nimize"},
+    {kSysFlags, SC_MAXIMIZE, "Ma~ximize"},   {kSysFlags, SC_CLOSE, "~Close"},
     {MIS_SEPARATOR | MIS_SYSCOMMAND, 0, ""}, {kSysFlags, SC_TASKMANAGER, "~Window list"},
 };
 
@@ -121,7 +129,8 @@ TEST_F(FrameSystemMenu, InsertsAtTheGivenPositionOrAtTheEnd) {
     SHORT expected;
   };
   const SHORT count = static_cast<SHORT>(kStandardItems.size());
-  for (const Row& row : {Row{"first", 0, 0}, Row{"middle", 3, 3}, Row{"end", MIT_END, count}, Row{"past the end", 100, count}}) {
+  for (const Row& row :
+       {Row{"first", 0, 0}, Row{"middle", 3, 3}, Row{"end", MIT_END, count}, Row{"past the end", 100, count}}) {
     SCOPED_TRACE(row.probe);
     EXPECT_EQ(Insert(row.position, MIS_TEXT, 500, "~Added"), row.expected);
     EXPECT_EQ(WinSendMsg(pullDown, MM_ITEMPOSITIONFROMID, MPFROM2SHORT(500, FALSE), 0), row.expected);
@@ -149,7 +158,8 @@ TEST_F(FrameSystemMenu, FindsItemsOfSubmenusOnlyWhenAskedTo) {
   EXPECT_EQ(WinSendMsg(sysMenu, MM_DELETEITEM, MPFROM2SHORT(SC_MOVE, FALSE), 0), 1);
   EXPECT_EQ(ReadMenu(pullDown).size(), kStandardItems.size());
   // With them: the pull-down loses Move and answers its remaining count.
-  EXPECT_EQ(WinSendMsg(sysMenu, MM_DELETEITEM, MPFROM2SHORT(SC_MOVE, TRUE), 0), static_cast<MRESULT>(kStandardItems.size() - 1));
+  EXPECT_EQ(WinSendMsg(sysMenu, MM_DELETEITEM, MPFROM2SHORT(SC_MOVE, TRUE), 0),
+            static_cast<MRESULT>(kStandardItems.size() - 1));
   EXPECT_EQ(WinSendMsg(pullDown, MM_ITEMPOSITIONFROMID, MPFROM2SHORT(SC_MOVE, FALSE), 0), MIT_NONE);
 }
 

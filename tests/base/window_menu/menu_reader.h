@@ -15,7 +15,8 @@ struct MenuLine {
 };
 
 inline std::ostream& operator<<(std::ostream& out, const MenuLine& line) {
-  return out << "{style 0x" << std::hex << line.style << ", id 0x" << line.id << std::dec << ", \"" << line.text << "\"}";
+  return out << "{style 0x" << std::hex << line.style << ", id 0x" << line.id << std::dec << ", \"" << line.text
+             << "\"}";
 }
 
 // The pull-down of a frame's system menu (the submenu of its item SC_SYSMENU).
@@ -34,7 +35,8 @@ inline std::vector<MenuLine> ReadMenu(HWND menu) {
     MENUITEM item;
     WinSendMsg(menu, MM_QUERYITEM, MPFROM2SHORT(id, FALSE), MPFROMP(&item));
     char text[128] = {};
-    if (!(item.afStyle & MIS_SEPARATOR)) WinSendMsg(menu, MM_QUERYITEMTEXT, MPFROM2SHORT(id, sizeof text), MPFROMP(text));
+    if (!(item.afStyle & MIS_SEPARATOR))
+      WinSendMsg(menu, MM_QUERYITEMTEXT, MPFROM2SHORT(id, sizeof text), MPFROMP(text));
     lines.push_back({item.afStyle, item.id, text});
   }
   return lines;

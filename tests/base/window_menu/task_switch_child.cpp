@@ -41,7 +41,8 @@ int PlainWindow(const char* title) {
   xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 10, 10, 200, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                     screen->root_visual, XCB_CW_BACK_PIXEL, &background);
   auto length = static_cast<std::uint32_t>(std::strlen(title));
-  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, Intern(c, "_NET_WM_NAME"), Intern(c, "UTF8_STRING"), 8, length, title);
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, Intern(c, "_NET_WM_NAME"), Intern(c, "UTF8_STRING"), 8, length,
+                      title);
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, length, title);
   xcb_map_window(c, window);
   xcb_flush(c);
@@ -56,14 +57,17 @@ const DlgItemTemplate kItems[] = {
     {WC_ENTRYFIELD, "", WS_VISIBLE | ES_MARGIN, 20, 20, 80, 10, 11},
     {WC_STATIC, "", WS_VISIBLE, 0, 0, 160, 8, kStatusLineId},
 };
-const DlgTemplate kWindow{kWindowTemplate, kWindowTemplate, "Window", WS_VISIBLE,
-                          FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON, 60, 60, 160, 60, "8.Helv", kItems, 2};
+const DlgTemplate kWindow{
+    kWindowTemplate, kWindowTemplate, "Window", WS_VISIBLE, FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON, 60, 60, 160, 60,
+    "8.Helv",        kItems,          2};
 
 bool commandDone = false;
 
 MRESULT WindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
-    case WM_INITDLG: BuildWindowMenu(hwnd); return FALSE;
+    case WM_INITDLG:
+      BuildWindowMenu(hwnd);
+      return FALSE;
     case WM_COMMAND:
       RouteMenuCommand(hwnd, static_cast<SHORT>(SHORT1FROMMP(mp1)));
       commandDone = true;
@@ -73,7 +77,8 @@ MRESULT WindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       commandDone = true;
       return result;
     }
-    default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    default:
+      return WinDefDlgProc(hwnd, msg, mp1, mp2);
   }
 }
 

@@ -57,13 +57,13 @@ class Desktop {
     if (number.empty()) return Fail(why, "Xvfb did not start");
     display_ = "DISPLAY=:" + number;
     windowManager_ = std::make_unique<ChildProcess>(std::vector<std::string>{openbox, "--sm-disable"}, Env());
-    if (!Until([&] { return WindowManagerUp(); }))
-      return Fail(why, "openbox did not come up");
+    if (!Until([&] { return WindowManagerUp(); })) return Fail(why, "openbox did not come up");
     // The editor comes up first, so it leads the window manager's list.
     for (const char* title : {kEditorTitle, kMailerTitle}) {
       ChildProcess::Options childOptions = Env();
       childOptions.readOutput = true;
-      windows_.push_back(std::make_unique<ChildProcess>(std::vector<std::string>{TASK_SWITCH_CHILD, "window", title}, childOptions));
+      windows_.push_back(
+          std::make_unique<ChildProcess>(std::vector<std::string>{TASK_SWITCH_CHILD, "window", title}, childOptions));
       std::string id;
       if (!windows_.back()->ReadLine(&id, 30s)) return Fail(why, "a plain X client did not start");
       if (!Until([&] { return ActiveName() == title; })) return Fail(why, std::string("no focus for ") + title);

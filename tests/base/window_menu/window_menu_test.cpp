@@ -29,27 +29,34 @@ const DlgItemTemplate kItems[] = {
     {WC_ENTRYFIELD, "", WS_VISIBLE | ES_MARGIN, 20, 20, 80, 10, 11},
     {WC_STATIC, "", WS_VISIBLE, 0, 0, 120, 8, 5555},
 };
-const DlgTemplate kWindow{kTestWindow, kTestWindow, "Window", WS_VISIBLE, FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON,
-                          40, 40, 120, 60, "8.Helv", kItems, 2};
+const DlgTemplate kWindow{
+    kTestWindow, kTestWindow, "Window", WS_VISIBLE, FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON, 40, 40, 120,
+    60,          "8.Helv",    kItems,   2};
 
 std::vector<USHORT> commands;
 
 // Stands in for a log window: builds the window menu and routes what it does not handle.
 MRESULT WindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
-    case WM_INITDLG: BuildWindowMenu(hwnd); return FALSE;
+    case WM_INITDLG:
+      BuildWindowMenu(hwnd);
+      return FALSE;
     case WM_COMMAND:
       commands.push_back(SHORT1FROMMP(mp1));
       RouteMenuCommand(hwnd, static_cast<SHORT>(SHORT1FROMMP(mp1)));
       return 0;
-    default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    default:
+      return WinDefDlgProc(hwnd, msg, mp1, mp2);
   }
 }
 
 std::vector<MenuLine> ExpectedPullDown(int logs, bool mainDialog) {
-  std::vector<MenuLine> lines = {{kMove, SC_MOVE, "~Move"}, {kMove, SC_MINIMIZE, "Mi~nimize"},
-                                 {MIS_SEPARATOR, 0, ""},     {MIS_TEXT, 10000, "M~ain dialog ..."}};
-  for (int n = 1; n <= logs; ++n) lines.push_back({MIS_TEXT, static_cast<USHORT>(10005 + n), "Pipe~" + std::to_string(n)});
+  std::vector<MenuLine> lines = {{kMove, SC_MOVE, "~Move"},
+                                 {kMove, SC_MINIMIZE, "Mi~nimize"},
+                                 {MIS_SEPARATOR, 0, ""},
+                                 {MIS_TEXT, 10000, "M~ain dialog ..."}};
+  for (int n = 1; n <= logs; ++n)
+    lines.push_back({MIS_TEXT, static_cast<USHORT>(10005 + n), "Pipe~" + std::to_string(n)});
   for (const MenuLine& line : std::vector<MenuLine>{{MIS_TEXT, 10004, "Ma~iler ..."},
                                                     {MIS_SEPARATOR, 0, ""},
                                                     {MIS_TEXT, 10002, "~Show all"},

@@ -15,7 +15,8 @@ using nodelist_test::SysopOf;
 // A one-node list; the sysop's name tells which file was read.
 std::string ListBy(std::string_view sysop) {
   return JoinLines({";A Nodelist", "Zone,2,Europe,Somewhere,Zone_Op,-Unpublished-,300",
-                    "Host,5020,Net_5020,Moscow,Host_Op,7-495-1,9600", ",1,Node,Moscow," + std::string(sysop) + ",7-495-2,9600"});
+                    "Host,5020,Net_5020,Moscow,Host_Op,7-495-1,9600",
+                    ",1,Node,Moscow," + std::string(sysop) + ",7-495-2,9600"});
 }
 
 std::string ReadFrom(const std::filesystem::path& path) {
@@ -38,18 +39,24 @@ struct DirectoryRow {
 
 TEST(NodelistFilesTest, DirectoryGivesTheNewestList) {
   const DirectoryRow rows[] = {
-      {"newest by time, across the turn of the year", {{"NODELIST.362", "Old", 170}, {"NODELIST.003", "New", 2}}, "New"},
+      {"newest by time, across the turn of the year",
+       {{"NODELIST.362", "Old", 170}, {"NODELIST.003", "New", 2}},
+       "New"},
       {"same time: higher day number", {{"NODELIST.100", "Older", 5}, {"NODELIST.107", "Newer", 5}}, "Newer"},
       {"name in any case", {{"nodelist.010", "Lower", 5}}, "Lower"},
       {"other names are not lists",
-       {{"NODELIST.TXT", "Txt", 1}, {"NODELIST.1234", "Long", 1}, {"NODEDIFF.011", "Diff", 1}, {"NODELIST.010", "List", 5}},
+       {{"NODELIST.TXT", "Txt", 1},
+        {"NODELIST.1234", "Long", 1},
+        {"NODEDIFF.011", "Diff", 1},
+        {"NODELIST.010", "List", 5}},
        "List"},
       {"no list at all", {{"README", "Readme", 1}}, ""},
   };
   for (const DirectoryRow& row : rows) {
     SCOPED_TRACE(row.probes);
     TempDir dir;
-    for (const FileSpec& file : row.files) SetAge(dir.Write(file.name, ListBy(file.sysop)), std::chrono::hours(file.ageHours));
+    for (const FileSpec& file : row.files)
+      SetAge(dir.Write(file.name, ListBy(file.sysop)), std::chrono::hours(file.ageHours));
     EXPECT_EQ(ReadFrom(dir.Path()), row.expected);
   }
 }
@@ -59,16 +66,14 @@ TEST(NodelistFilesTest, DirectoryGivesTheNewestList) {
 TEST(NodelistFilesTest, SameTimeIsSettledByYearAndDay) {
   struct Row {
     const char* probes;
-    const char* firstHeader;  // of NODELIST.362, sysop "Day362"
+    const char* firstHeader;   // of NODELIST.362, sysop "Day362"
     const char* secondHeader;  // of NODELIST.003, sysop "Day003"
     const char* expected;
   };
   const Row rows[] = {
-      {"003 of the next year beats 362",
-       ";A FidoNet Nodelist for Friday, December 26, 2025 -- Day number 362 : 00000",
+      {"003 of the next year beats 362", ";A FidoNet Nodelist for Friday, December 26, 2025 -- Day number 362 : 00000",
        ";A FidoNet Nodelist for Friday, January 2, 2026 -- Day number 003 : 00000", "Day003"},
-      {"362 of a later year beats 003",
-       ";A FidoNet Nodelist for Friday, December 26, 2025 -- Day number 362 : 00000",
+      {"362 of a later year beats 003", ";A FidoNet Nodelist for Friday, December 26, 2025 -- Day number 362 : 00000",
        ";A FidoNet Nodelist for Friday, January 3, 2025 -- Day number 003 : 00000", "Day362"},
       {"same year: the higher day", ";A Nodelist for 2026 -- Day number 362", ";A Nodelist for 2026 -- Day number 003",
        "Day362"},
@@ -77,7 +82,8 @@ TEST(NodelistFilesTest, SameTimeIsSettledByYearAndDay) {
   };
   auto listFrom = [](std::string_view header, std::string_view sysop) {
     return JoinLines({header, "Zone,2,Europe,Somewhere,Zone_Op,-Unpublished-,300",
-                      "Host,5020,Net_5020,Moscow,Host_Op,7-495-1,9600", ",1,Node,Moscow," + std::string(sysop) + ",7-495-2,9600"});
+                      "Host,5020,Net_5020,Moscow,Host_Op,7-495-1,9600",
+                      ",1,Node,Moscow," + std::string(sysop) + ",7-495-2,9600"});
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.probes);
@@ -102,12 +108,16 @@ TEST(NodelistFilesTest, ArchiveIsReadWhenNoPlainListIsNewer) {
       {"archive newer than the plain list", {{"NODELIST.003", "Plain", 170}}, {"NODELIST.Z10", "Zipped", 1}, "Zipped"},
       {"plain list newer than the archive", {{"NODELIST.010", "Plain", 1}}, {"NODELIST.Z03", "Zipped", 170}, "Plain"},
       {"plain list is the archive unpacked", {{"NODELIST.010", "Plain", 3}}, {"nodelist.z10", "Zipped", 1}, "Plain"},
-      {"same two digits, but a year older", {{"NODELIST.110", "Plain", 24 * 300}}, {"NODELIST.Z10", "Zipped", 1}, "Zipped"},
+      {"same two digits, but a year older",
+       {{"NODELIST.110", "Plain", 24 * 300}},
+       {"NODELIST.Z10", "Zipped", 1},
+       "Zipped"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.probes);
     TempDir dir;
-    for (const FileSpec& file : row.plain) SetAge(dir.Write(file.name, ListBy(file.sysop)), std::chrono::hours(file.ageHours));
+    for (const FileSpec& file : row.plain)
+      SetAge(dir.Write(file.name, ListBy(file.sysop)), std::chrono::hours(file.ageHours));
     TempDir staging;
     auto member = staging.Write("NODELIST.010", ListBy(row.archive.sysop));
     ASSERT_TRUE(nodelist_test::MakeZip(dir / row.archive.name, {member}));
@@ -187,7 +197,8 @@ TEST(NodelistFilesTest, PointListsInBossFormat) {
   SetAge(dir.Write("POINTLST.003", JoinLines(kPointlist, "\n", false)), 2h);
   SetAge(dir.Write("POINTLST.362", JoinLines({"Boss,2:2400/1", ",4,Old_Week,Berlin,Old_Op,-Unpublished-,300"})), 170h);
   dir.Write("r24.PNT", JoinLines({"Boss,2:2401/3", ",7,Regional_Point,Potsdam,P7_Op,-Unpublished-,300"}));
-  dir.Write("fakenet.pnt", JoinLines({"Host,20000,2400/1,Berlin,Fake_Host_Op,49-30-1,9600", ",1,Fake,Berlin,Fake_Op,-,300"}));
+  dir.Write("fakenet.pnt",
+            JoinLines({"Host,20000,2400/1,Berlin,Fake_Host_Op,49-30-1,9600", ",1,Fake,Berlin,Fake_Op,-,300"}));
   fido::CNodeList list;
   AddAllZones(list, dir.Path());
   struct Row {

@@ -167,8 +167,9 @@ TEST(NodelistIndexTest, DomainsOfTheAddedZones) {
 
 TEST(NodelistIndexTest, SegmentWithoutZoneLineTakesTheOwnZone) {
   TempDir dir;
-  auto file = dir.Write("NET5020.003", JoinLines({";A Segment of net 5020", "Host,5020,Net_5020,Moscow,Host_Op,7-495-0,9600",
-                                                  ",1,Node_1,Moscow,Node_Op,7-495-1,9600"}));
+  auto file =
+      dir.Write("NET5020.003", JoinLines({";A Segment of net 5020", "Host,5020,Net_5020,Moscow,Host_Op,7-495-0,9600",
+                                          ",1,Node_1,Moscow,Node_Op,7-495-1,9600"}));
   {
     nodelist_test::OwnZone own(2);
     fido::CNodeList list;

@@ -15,7 +15,7 @@ using nodelist_test::Find;
 using nodelist_test::JoinLines;
 
 // CP866 bytes of the Cyrillic names below.
-constexpr const char* kIvanPetrov866 = "\x88\xA2\xA0\xAD_\x8F\xA5\xE2\xE0\xAE\xA2";  // Иван_Петров
+constexpr const char* kIvanPetrov866 = "\x88\xA2\xA0\xAD_\x8F\xA5\xE2\xE0\xAE\xA2";      // Иван_Петров
 constexpr const char* kNovosibirsk866 = "\x8D\xAE\xA2\xAE\xE1\xA8\xA1\xA8\xE0\xE1\xAA";  // Новосибирск
 // Александр_Константинович_Ковалевский: 36 letters, 36 bytes in CP866, 71 in UTF-8.
 constexpr const char* kLongName866 =
@@ -73,12 +73,12 @@ TEST_F(NodelistSearchTest, FindsByNameBestFirst) {
       // word "Sivanova" (100).
       {"ivan", {"2:5020/9", "2:5020/1042", "2:5020/7", "3:640/5", "2:5020/100"}},
       {"IVAN", {"2:5020/9", "2:5020/1042", "2:5020/7", "3:640/5", "2:5020/100"}},
-      {"ivan_petrov", {"2:5020/1042"}},          // underscore is a blank: one phrase
-      {"petrov ivan", {"2:5020/1042"}},          // every word, any order
-      {"etro", {"2:5020/1042"}},                 // inside a word
-      {"station", {"2:5020/1042"}},              // system name
-      {"sydney", {"3:640/0", "3:640/5"}},        // location, then by address
-      {"novosibirsk", {"2:5030/0"}},             // Latin only; the Cyrillic one is below
+      {"ivan_petrov", {"2:5020/1042"}},    // underscore is a blank: one phrase
+      {"petrov ivan", {"2:5020/1042"}},    // every word, any order
+      {"etro", {"2:5020/1042"}},           // inside a word
+      {"station", {"2:5020/1042"}},        // system name
+      {"sydney", {"3:640/0", "3:640/5"}},  // location, then by address
+      {"novosibirsk", {"2:5030/0"}},       // Latin only; the Cyrillic one is below
       {"nobody here", {}},
   };
   for (const SearchRow& row : rows) {
@@ -93,10 +93,10 @@ TEST_F(NodelistSearchTest, FiltersNarrowTheSearch) {
       {"ivan 3:", {"3:640/5"}},
       {"ivan 2:5020 +CM", {"2:5020/1042", "2:5020/100"}},
       {"ivan +ibn", {"2:5020/1042", "2:5020/100"}},  // IBN:host counts as IBN
-      {"+Hub", {"2:5020/100"}},                       // keyword, filters alone
+      {"+Hub", {"2:5020/100"}},                      // keyword, filters alone
       {"+Down 2:5020", {"2:5020/9"}},
       {"+Host 2:", {"2:5020/0", "2:5030/0"}},
-      {"+NEC", {"2:5030/2"}},                          // old-style user flag UNEC
+      {"+NEC", {"2:5030/2"}},  // old-style user flag UNEC
       {"+V34 ivan", {"2:5020/7"}},
       {"ivan 4:", {}},
   };
@@ -108,11 +108,8 @@ TEST_F(NodelistSearchTest, FiltersNarrowTheSearch) {
 
 TEST_F(NodelistSearchTest, CyrillicInCp866IsFoundAndShownAsUtf8) {
   const SearchRow rows[] = {
-      {"иван", {"2:5030/1"}},
-      {"ИВАН петров", {"2:5030/1"}},
-      {"новосиб", {"2:5030/1"}},  // location, prefix
-      {"ковалев", {"2:5030/2"}},
-      {"ович", {"2:5030/2"}},      // inside a word
+      {"иван", {"2:5030/1"}},    {"ИВАН петров", {"2:5030/1"}}, {"новосиб", {"2:5030/1"}},  // location, prefix
+      {"ковалев", {"2:5030/2"}}, {"ович", {"2:5030/2"}},                                    // inside a word
   };
   for (const SearchRow& row : rows) {
     SCOPED_TRACE(row.text);
@@ -135,9 +132,10 @@ TEST_F(NodelistSearchTest, AnotherCodePageIsReadAsConfigured) {
   TempDir dir;
   fido::CNodeList list;
   list.SetCharset("koi8-r");
-  AddAllZones(list, dir.Write("NODELIST.002", JoinLines({"Zone,2,Europe,Somewhere,Zone_Op,-Unpublished-,300",
-                                                          "Host,5020,Net,Moscow,Host_Op,7-495-1,9600",
-                                                          ",1,Bbs,Moscow,\xE9\xD7\xC1\xCE_\xF0\xC5\xD4\xD2\xCF\xD7,7,9600"})));
+  AddAllZones(list,
+              dir.Write("NODELIST.002", JoinLines({"Zone,2,Europe,Somewhere,Zone_Op,-Unpublished-,300",
+                                                   "Host,5020,Net,Moscow,Host_Op,7-495-1,9600",
+                                                   ",1,Bbs,Moscow,\xE9\xD7\xC1\xCE_\xF0\xC5\xD4\xD2\xCF\xD7,7,9600"})));
   fido::NodeSearchResult result = list.Search("петров");
   ASSERT_EQ(result.hits.size(), 1u);
   EXPECT_EQ(result.hits[0].sysop, "Иван Петров");

@@ -79,7 +79,9 @@ void BsoTree::Netmail(const std::string& address, char letter, std::size_t size)
   std::ofstream(NodeFile(address, std::string(1, letter) + "ut"), std::ios::binary) << std::string(size, 'm');
 }
 
-void BsoTree::Poll(const std::string& address, char letter) { Append(NodeFile(address, std::string(1, letter) + "lo"), ""); }
+void BsoTree::Poll(const std::string& address, char letter) {
+  Append(NodeFile(address, std::string(1, letter) + "lo"), "");
+}
 
 void BsoTree::Request(const std::string& address, std::initializer_list<const char*> names) {
   std::string lines;

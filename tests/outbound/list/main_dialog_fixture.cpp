@@ -61,8 +61,8 @@ SHORT MainDialogTest::Selection() const {
 }
 
 int MainDialogTest::Count(USHORT command) const {
-  return static_cast<int>(std::count_if(commands_.begin(), commands_.end(),
-                                        [&](ULONG mp1) { return (mp1 & 0xFFFF) == command; }));
+  return static_cast<int>(
+      std::count_if(commands_.begin(), commands_.end(), [&](ULONG mp1) { return (mp1 & 0xFFFF) == command; }));
 }
 
 void MainDialogTest::Command(USHORT command) {

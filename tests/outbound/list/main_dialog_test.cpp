@@ -19,7 +19,8 @@ namespace {
 void Nodes(BsoTree& tree, int net, int count) {
   std::filesystem::remove_all(tree.Outbound());
   std::filesystem::create_directories(tree.Outbound());
-  for (int node = 1; node <= count; ++node) tree.Netmail("2:" + std::to_string(net) + "/" + std::to_string(node), 'o', 100);
+  for (int node = 1; node <= count; ++node)
+    tree.Netmail("2:" + std::to_string(net) + "/" + std::to_string(node), 'o', 100);
 }
 
 std::string LineAt(HWND list, SHORT index) {
@@ -71,8 +72,10 @@ TEST_F(MainDialogCommands, RescanKeepsTheSelectionByPosition) {
     Nodes(tree, 5020, 10);
     Command(kCmdRescan);
     ASSERT_EQ(Lines().size(), 10u);
-    if (SHORT kept = Selection(); kept != LIT_NONE) WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(kept), MPFROMSHORT(FALSE));
-    if (row.selectedBefore != LIT_NONE) WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(row.selectedBefore), MPFROMSHORT(TRUE));
+    if (SHORT kept = Selection(); kept != LIT_NONE)
+      WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(kept), MPFROMSHORT(FALSE));
+    if (row.selectedBefore != LIT_NONE)
+      WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(row.selectedBefore), MPFROMSHORT(TRUE));
     ASSERT_EQ(Selection(), row.selectedBefore);
 
     Nodes(tree, 5021, row.nodesAfter);

@@ -76,9 +76,9 @@ TEST_F(OutboundListTest, SelectedNodeAddressIsTheAddressFieldOfTheSelectedLine) 
 
 // Lines whose text contains 2:5020/1 without being its line stand before it.
 const TextLines kLookalikes = {
-    "2:5020/10,1,10,0,1m,P ,M ,X2,A ,R ",   "12:5020/1,1,10,0,1m,P ,M ,X2,A ,R ",
-    "2:5020/1.5,1,10,0,1m,P ,M ,X2,A ,R ",  "1:2/3@OtherNet,1,10,0,1m,P ,M3,X ,A ,R ",
-    "2:5020/1,1,10,0,1m,P ,M ,X2,A ,R ",    "2:5020/100,1,10,0,1m,P ,M ,X2,A ,R ",
+    "2:5020/10,1,10,0,1m,P ,M ,X2,A ,R ",  "12:5020/1,1,10,0,1m,P ,M ,X2,A ,R ",
+    "2:5020/1.5,1,10,0,1m,P ,M ,X2,A ,R ", "1:2/3@OtherNet,1,10,0,1m,P ,M3,X ,A ,R ",
+    "2:5020/1,1,10,0,1m,P ,M ,X2,A ,R ",   "2:5020/100,1,10,0,1m,P ,M ,X2,A ,R ",
 };
 
 TEST_F(OutboundListTest, FindNodeLineMatchesTheWholeAddressFieldInAnyCase) {

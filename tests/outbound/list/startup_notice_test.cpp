@@ -61,8 +61,8 @@ int RunChild(const TempDir& dir, const std::string& childCase) {
 }
 
 std::string Configuration(const TempDir& dir, const std::string& address) {
-  return "[outbound]\npath=" + (dir.Path() / "outbound").string() + "\naddress=" + address + "\n\n[nodelist]\npath=" +
-         (dir.Path() / "nodelist").string() + "\n\n[log]\nquantity=0\n";
+  return "[outbound]\npath=" + (dir.Path() / "outbound").string() + "\naddress=" + address +
+         "\n\n[nodelist]\npath=" + (dir.Path() / "nodelist").string() + "\n\n[log]\nquantity=0\n";
 }
 
 TEST(StartupNotice, ARefusedOwnAddressIsShownAndRescansLeaveTheList) {

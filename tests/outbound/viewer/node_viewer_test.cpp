@@ -48,7 +48,8 @@ class NodeViewer : public ViewerTest {
 
   // The rows of 2:5020/2: crash first, as binkd would send them.
   Lines NodeRows() const {
-    return {ItemLine(c, "5", "2send", "leave"), ItemLine(a, "5", "4send", "delete"), ItemLine(b, "5", "4send", "leave")};
+    return {ItemLine(c, "5", "2send", "leave"), ItemLine(a, "5", "4send", "delete"),
+            ItemLine(b, "5", "4send", "leave")};
   }
 
   static bool Enabled(USHORT id) { return WinIsWindowEnabled(Control(id)) != FALSE; }
@@ -135,7 +136,8 @@ TEST_F(NodeViewer, ANodeWhoseMarkIsHeldElsewhereIsReadOnly) {
   before = Outbound();
   ASSERT_TRUE(InViewer("2:5020/2", [&] {
     // The holder is named: pid 1 runs here, so the mark is not stale.
-    EXPECT_THAT(Status(), MatchesRegex("Node is busy\\. Entering read only mode\\.\\. pid 1 running, touched [0-9]+ s ago"));
+    EXPECT_THAT(Status(),
+                MatchesRegex("Node is busy\\. Entering read only mode\\.\\. pid 1 running, touched [0-9]+ s ago"));
     EXPECT_EQ(Rows(), NodeRows());
     for (USHORT id : kEditingControls) EXPECT_FALSE(Enabled(id)) << id;
     EXPECT_TRUE(Enabled(kViewerCancel));
@@ -263,8 +265,11 @@ TEST_F(NodeViewer, ASelectedRowShowsItsPathAndChecksItsFlavour) {
     USHORT button;
   };
   // Listed in binkd's call order: immediate, crash, direct, normal, hold.
-  const Case cases[] = {{"ilo", kViewerImmediate}, {"clo", kViewerCrash}, {"dlo", kViewerDirect},
-                        {"flo", kViewerNormal},    {"hlo", kViewerHold}};
+  const Case cases[] = {{"ilo", kViewerImmediate},
+                        {"clo", kViewerCrash},
+                        {"dlo", kViewerDirect},
+                        {"flo", kViewerNormal},
+                        {"hlo", kViewerHold}};
   for (const Case& row : cases) OutWrite(std::string("139c0004.") + row.flowFile, DataFile(row.flowFile) + "\n");
   InViewer("2:5020/4", [&] {
     ASSERT_EQ(Rows().size(), std::size(cases));

@@ -24,9 +24,9 @@ TEST(BaseName, IsWhatFollowsTheLastSeparator) {
   };
   const Case cases[] = {
       {"/var/spool/ftn/files/nodelist.zip", "nodelist.zip"},
-      {"nodelist.zip", "nodelist.zip"},             // no separator: the whole path
+      {"nodelist.zip", "nodelist.zip"},                   // no separator: the whole path
       {"C:\\FIDO\\FILES\\NODEDIFF.A12", "NODEDIFF.A12"},  // the old systems' separator
-      {"/srv/ftn\\odd name.txt", "odd name.txt"},  // whichever comes last
+      {"/srv/ftn\\odd name.txt", "odd name.txt"},         // whichever comes last
       {"/srv/ftn/", ""},
       {"", ""},
   };
@@ -41,8 +41,8 @@ TEST(FlavourColour, FollowsTheOutboundListsTable) {
     char digit;
     LONG colour;
   };
-  const Case cases[] = {{'0', CLR_BACKGROUND}, {'1', CLR_RED},   {'2', CLR_PINK},       {'3', CLR_BLUE},
-                        {'4', CLR_BLACK},      {'5', CLR_RED},   {'6', CLR_DARKGREEN},  {'x', CLR_DARKGREEN},
+  const Case cases[] = {{'0', CLR_BACKGROUND}, {'1', CLR_RED},      {'2', CLR_PINK},      {'3', CLR_BLUE},
+                        {'4', CLR_BLACK},      {'5', CLR_RED},      {'6', CLR_DARKGREEN}, {'x', CLR_DARKGREEN},
                         {' ', CLR_DARKGREEN},  {'/', CLR_DARKGREEN}};
   for (const Case& row : cases) {
     SCOPED_TRACE(row.digit);
@@ -53,8 +53,7 @@ TEST(FlavourColour, FollowsTheOutboundListsTable) {
 TEST(NextRowField, TakesRunsOfCommasAsOneSeparator) {
   std::string_view text = ",a,,b,,,c";
   std::vector<std::string_view> fields;
-  for (std::string_view field = NextRowField(text); !field.empty(); field = NextRowField(text))
-    fields.push_back(field);
+  for (std::string_view field = NextRowField(text); !field.empty(); field = NextRowField(text)) fields.push_back(field);
   EXPECT_EQ(fields, (std::vector<std::string_view>{"a", "b", "c"}));
   EXPECT_EQ(NextRowField(text), "");
 }
@@ -146,8 +145,11 @@ TEST_F(ViewerRows, TheWhatTextIsDrawnInItsFlavoursColourAndTheSelectionAcrossThe
       const char* what;
     };
     const Case cases[] = {
-        {0, 0xFF0000, "5 immediate: red"}, {2, 0xFF0000, "1 direct: red"}, {3, 0x0000FF, "3 normal: blue"},
-        {4, 0x000000, "4 hold: black"},   {6, 0x000000, "not a digit: the row's text colour"},
+        {0, 0xFF0000, "5 immediate: red"},
+        {2, 0xFF0000, "1 direct: red"},
+        {3, 0x0000FF, "3 normal: blue"},
+        {4, 0x000000, "4 hold: black"},
+        {6, 0x000000, "not a digit: the row's text colour"},
         {7, 0x0000FF, "3 normal after a long path: blue"},
     };
     for (const Case& row : cases) {
@@ -190,10 +192,10 @@ TEST_F(ViewerRows, TheHeaderIsPaintedInTheRowsCells) {
         for (int x = x0; x < std::min(x1, image.width); ++x) ink += Near(image.Pixel(x, y), text);
       return ink;
     };
-    EXPECT_GT(inkBetween(0, 8 * cw), 0);                   // Filename
-    EXPECT_GT(inkBetween(18 * cw, 21 * cw), 0);            // Size, centred
-    EXPECT_EQ(inkBetween(16 * cw, 17 * cw), 0);            // left of the centred Size
-    EXPECT_GT(inkBetween(23 * cw, 27 * cw), 0);            // What, the leading digit not shown
+    EXPECT_GT(inkBetween(0, 8 * cw), 0);         // Filename
+    EXPECT_GT(inkBetween(18 * cw, 21 * cw), 0);  // Size, centred
+    EXPECT_EQ(inkBetween(16 * cw, 17 * cw), 0);  // left of the centred Size
+    EXPECT_GT(inkBetween(23 * cw, 27 * cw), 0);  // What, the leading digit not shown
     EXPECT_EQ(image.Pixel(image.width - 1, image.height / 2), background);
     // The header and the status line took the list's font.
     char listFont[128] = {}, headerFont[128] = {}, statusFont[128] = {};

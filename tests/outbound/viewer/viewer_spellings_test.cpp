@@ -41,8 +41,8 @@ TEST_F(ViewerSpellings, ItemsInAnotherSpellingAreToldAndOkMovesThemToBinkd) {
     selected = Status();
     Click(kViewerOk);  // nothing edited: Ok still moves them
   }));
-  EXPECT_EQ(opened, "binkd will not send the items in " + OutPath("139C0002.PNT") +
-                        "; Ok moves them to binkd's directory");
+  EXPECT_EQ(opened,
+            "binkd will not send the items in " + OutPath("139C0002.PNT") + "; Ok moves them to binkd's directory");
   EXPECT_EQ(rows, (std::vector<std::string>{ItemLine(a, "5", "3send", "leave"), "files !***,-,3get,-"}));
   EXPECT_EQ(selected, a + ": binkd will not send it from there");
   EXPECT_EQ(OutRead("139c0002.pnt/00000007.flo"), a + "\n");

@@ -266,10 +266,12 @@ TEST_P(PipeTransport, LongLinesAreCutBetweenCharactersAndSayWhetherTheyGoOn) {
   const std::vector<Row> rows = {
       {"exactly a piece", std::string(256, 'a'), {std::string(256, 'a')}},
       {"one byte more", std::string(257, 'a'), {std::string(256, 'a'), "a"}},
-      {"two-byte letter across the cut", std::string(255, 'a') + cyrillic + "b",
+      {"two-byte letter across the cut",
+       std::string(255, 'a') + cyrillic + "b",
        {std::string(255, 'a'), cyrillic + "b"}},
       {"three-byte sign across the cut", std::string(254, 'a') + euro + "c", {std::string(254, 'a'), euro + "c"}},
-      {"single-byte code page bytes are cut at the piece size", std::string(255, 'a') + "\xA6\xA0z",
+      {"single-byte code page bytes are cut at the piece size",
+       std::string(255, 'a') + "\xA6\xA0z",
        {std::string(255, 'a') + "\xA6", "\xA0z"}},
   };
   OpenFeed();

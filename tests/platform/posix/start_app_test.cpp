@@ -56,11 +56,12 @@ bool PollUntil(const std::function<bool()>& condition, std::chrono::seconds limi
 class StartApp : public testing::Test {
  protected:
   void SetUp() override {
-    script_ = dir_.Write("Record Args.sh",
-                         "#!/bin/sh\n"
-                         "{ for a in \"$@\"; do printf '<%s>\\n' \"$a\"; done; echo --; env | sort; } > \"$RECORD.tmp\"\n"
-                         "mv \"$RECORD.tmp\" \"$RECORD\"\n")
-                  .string();
+    script_ =
+        dir_.Write("Record Args.sh",
+                   "#!/bin/sh\n"
+                   "{ for a in \"$@\"; do printf '<%s>\\n' \"$a\"; done; echo --; env | sort; } > \"$RECORD.tmp\"\n"
+                   "mv \"$RECORD.tmp\" \"$RECORD\"\n")
+            .string();
     chmod(script_.c_str(), 0700);
     record_ = (dir_ / "record.txt").string();
   }

@@ -32,8 +32,8 @@ constexpr const char* kChildVariable = "ORVEX_SESSION_CHILD";
 void WriteNodeSystem(const TempDir& dir) {
   dir.Write("outb/139c0002.clo", "");
   dir.Write("binkd.log", "");
-  dir.Write("orvex.cfg", "[outbound]\npath=" + (dir / "outb").string() + "\n[log]\nquantity=1\npipe1=" +
-                             (dir / "binkd.log").string() + "\n");
+  dir.Write("orvex.cfg", "[outbound]\npath=" + (dir / "outb").string() +
+                             "\n[log]\nquantity=1\npipe1=" + (dir / "binkd.log").string() + "\n");
 }
 
 pid_t StartSessionChild(const TempDir& dir, const std::vector<std::string>& env) {

@@ -26,13 +26,13 @@ struct DlgItemTemplate {
   ULONG style = 0;
   SHORT x = 0, y = 0, cx = 0, cy = 0;
   USHORT id = 0xFFFF;
-  const char* font = nullptr;       // PP_FONTNAMESIZE, e.g. "10.Helv"
-  LONG foregroundRgb = -1;          // PP_FOREGROUNDCOLOR as 0xRRGGBB, -1 for none
+  const char* font = nullptr;  // PP_FONTNAMESIZE, e.g. "10.Helv"
+  LONG foregroundRgb = -1;     // PP_FOREGROUNDCOLOR as 0xRRGGBB, -1 for none
 };
 
 struct DlgTemplate {
-  ULONG id = 0;                     // resource id given to WinLoadDlg
-  USHORT frameId = 0;               // window id of the frame
+  ULONG id = 0;        // resource id given to WinLoadDlg
+  USHORT frameId = 0;  // window id of the frame
   const char* title = "";
   ULONG style = 0;
   ULONG frameFlags = 0;
@@ -63,9 +63,8 @@ void PmCloseOnSessionEnd(HWND hwnd);
 
 // Classes and windows.
 BOOL WinRegisterClass(HAB hab, const char* className, PFNWP proc, ULONG classStyle, ULONG cbWindowData);
-HWND WinCreateWindow(HWND parent, const char* className, const char* text, ULONG style, LONG x, LONG y,
-                     LONG cx, LONG cy, HWND owner, HWND insertBehind, ULONG id, void* ctlData,
-                     void* presParams);
+HWND WinCreateWindow(HWND parent, const char* className, const char* text, ULONG style, LONG x, LONG y, LONG cx,
+                     LONG cy, HWND owner, HWND insertBehind, ULONG id, void* ctlData, void* presParams);
 BOOL WinDestroyWindow(HWND hwnd);
 BOOL WinIsWindow(HAB hab, HWND hwnd);
 inline constexpr LONG QW_PARENT = 5;
@@ -122,8 +121,7 @@ BOOL WinStopTimer(HAB hab, HWND hwnd, ULONG id);
 
 // Presentation parameters.
 BOOL WinSetPresParam(HWND hwnd, ULONG id, ULONG cbParam, const void* value);
-ULONG WinQueryPresParam(HWND hwnd, ULONG id1, ULONG id2, ULONG* foundId, ULONG cbBuffer, void* buffer,
-                        ULONG options);
+ULONG WinQueryPresParam(HWND hwnd, ULONG id1, ULONG id2, ULONG* foundId, ULONG cbBuffer, void* buffer, ULONG options);
 
 // Drawing.
 HPS WinGetPS(HWND hwnd);
@@ -131,11 +129,9 @@ BOOL WinReleasePS(HPS hps);
 HPS WinBeginPaint(HWND hwnd, HPS hps, RECTL* update);
 BOOL WinEndPaint(HPS hps);
 BOOL GpiQueryFontMetrics(HPS hps, LONG cbMetrics, FONTMETRICS* metrics);
-LONG WinDrawText(HPS hps, LONG cchText, const char* text, RECTL* rect, LONG foreground, LONG background,
-                 ULONG flags);
+LONG WinDrawText(HPS hps, LONG cchText, const char* text, RECTL* rect, LONG foreground, LONG background, ULONG flags);
 BOOL WinFillRect(HPS hps, const RECTL* rect, LONG colour);
-BOOL WinDrawBorder(HPS hps, const RECTL* rect, LONG cx, LONG cy, LONG foreground, LONG background,
-                   ULONG flags);
+BOOL WinDrawBorder(HPS hps, const RECTL* rect, LONG cx, LONG cy, LONG foreground, LONG background, ULONG flags);
 // The RGB value (0xRRGGBB) a colour index is drawn in, for the window at hand.
 ULONG PmColourRgb(HWND hwnd, LONG colour);
 
@@ -152,8 +148,8 @@ BOOL WinQueryWindowProcess(HWND hwnd, PID* pid, TID* tid);
 HINI PrfOpenProfile(HAB hab, const char* fileName);
 BOOL PrfCloseProfile(HINI hini);
 BOOL PrfWriteProfileString(HINI hini, const char* app, const char* key, const char* value);
-ULONG PrfQueryProfileString(HINI hini, const char* app, const char* key, const char* defaultValue,
-                            char* buffer, ULONG cbBuffer);
+ULONG PrfQueryProfileString(HINI hini, const char* app, const char* key, const char* defaultValue, char* buffer,
+                            ULONG cbBuffer);
 
 // Base services.
 APIRET DosBeep(ULONG frequency, ULONG durationMs);

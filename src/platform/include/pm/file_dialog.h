@@ -13,8 +13,8 @@ inline constexpr ULONG CCHMAXPATH = 260;
 // Cleared to zero by the caller, cbSize set to sizeof(FILEDLG).
 struct FILEDLG {
   ULONG cbSize = 0;
-  ULONG fl = 0;                      // FDS_*
-  LONG lReturn = 0;                  // DID_OK or DID_CANCEL once the dialog ended
+  ULONG fl = 0;      // FDS_*
+  LONG lReturn = 0;  // DID_OK or DID_CANCEL once the dialog ended
   const char* pszTitle = nullptr;
   // In: where the dialog starts, "dir/pattern" ("*.*" means every file, as it always did).
   // Out: the first chosen file, cut to CCHMAXPATH - 1 characters.

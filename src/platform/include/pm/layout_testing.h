@@ -19,11 +19,11 @@ struct PmControlLayout {
   USHORT id = 0;
   std::string className;  // "#1" etc. as the layer knows it, or "sysmenu" for the menu button
   ULONG style = 0;
-  std::string text;       // without the mnemonic mark
-  PmBox box;              // the widget
-  PmBox textArea;         // where the widget draws its text
-  int textWidth = 0;      // the text's width in the control's font; 0 when not checked
-  int textHeight = 0;     // the font's line height
+  std::string text;    // without the mnemonic mark
+  PmBox box;           // the widget
+  PmBox textArea;      // where the widget draws its text
+  int textWidth = 0;   // the text's width in the control's font; 0 when not checked
+  int textHeight = 0;  // the font's line height
 };
 
 // The frame's client size and its visible children (the system menu's button among them).

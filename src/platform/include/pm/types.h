@@ -51,7 +51,9 @@ constexpr USHORT SHORT2FROMMP(MPARAM mp) {
 }
 constexpr ULONG LONGFROMMP(MPARAM mp) { return static_cast<ULONG>(static_cast<std::uintptr_t>(mp)); }
 template <typename T = void>
-T* PVOIDFROMMP(MPARAM mp) { return reinterpret_cast<T*>(mp); }
+T* PVOIDFROMMP(MPARAM mp) {
+  return reinterpret_cast<T*>(mp);
+}
 constexpr MRESULT MRFROMSHORT(USHORT s) { return static_cast<MRESULT>(s); }
 constexpr MRESULT MRFROM2SHORT(USHORT lo, USHORT hi) { return MPFROM2SHORT(lo, hi); }
 constexpr MRESULT MRFROMLONG(ULONG l) { return static_cast<MRESULT>(l); }
