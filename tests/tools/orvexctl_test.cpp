@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <ctime>
 
 #include <filesystem>
@@ -72,6 +73,10 @@ TEST_F(OrvexctlTest, OutboundReadsTheConfigurationOnce) {
                              "\naddress=2:5020/1\n[nodelist]\npath=" + (dir / "nodelist").string() + "\n");
   dir.Write("outb/139c0002.clo", "");
   environment = {std::string("LD_PRELOAD=") + CFG_OPEN_COUNTER_PATH, "ORVEX_OPEN_LOG=" + (dir / "opens").string()};
+  // A sanitizer build wants its runtime first among the libraries; the counter comes before it.
+  const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+  environment.push_back(std::string("ASAN_OPTIONS=") + (sanitizerOptions != nullptr ? sanitizerOptions : "") +
+                        ":verify_asan_link_order=0");
   Result all = Run({"outbound"});
   EXPECT_EQ(all.status, 0) << all.err;
   EXPECT_EQ(all.out, "2:5020/2,0,0,0,0m,P2,M ,X ,A ,R \n");
