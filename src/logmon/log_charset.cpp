@@ -7,6 +7,7 @@
 
 #include "core/settings.h"
 #include "text/case_fold.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -25,33 +26,7 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
-// The length of the well-formed sequence at the start of text, or 0.
-std::size_t SequenceLength(std::string_view text) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char lead = byte(0);
-  if (lead < 0x80) return 1;
-  std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-  if (length == 0 || lead > 0xF4 || text.size() < length) return 0;
-  for (std::size_t i = 1; i < length; ++i)
-    if (!IsContinuation(byte(i))) return 0;
-  unsigned char second = byte(1);
-  if (lead == 0xE0 && second < 0xA0) return 0;  // overlong
-  if (lead == 0xED && second > 0x9F) return 0;  // surrogates
-  if (lead == 0xF0 && second < 0x90) return 0;  // overlong
-  if (lead == 0xF4 && second > 0x8F) return 0;  // above U+10FFFF
-  return length;
-}
-
 }  // namespace
-
-bool IsValidUtf8(std::string_view text) {
-  while (!text.empty()) {
-    std::size_t length = SequenceLength(text);
-    if (length == 0) return false;
-    text.remove_prefix(length);
-  }
-  return true;
-}
 
 std::size_t Utf8CutPoint(std::string_view text, std::size_t max) {
   if (max >= text.size()) return text.size();
@@ -87,7 +62,7 @@ LogCharset::~LogCharset() {
 }
 
 std::string LogCharset::ToUtf8(std::string_view line) {
-  if (IsValidUtf8(line) || converter_ == reinterpret_cast<iconv_t>(-1)) return std::string(line);
+  if (text::IsValidUtf8(line) || converter_ == reinterpret_cast<iconv_t>(-1)) return std::string(line);
   std::string out;
   out.reserve(line.size() * 2);
   iconv(converter_, nullptr, nullptr, nullptr, nullptr);

@@ -9,8 +9,6 @@
 #include <string>
 #include <string_view>
 
-// Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates, at most U+10FFFF).
-bool IsValidUtf8(std::string_view text);
 // The largest length not above max at which valid UTF-8 text can be cut between characters.
 std::size_t Utf8CutPoint(std::string_view text, std::size_t max);
 

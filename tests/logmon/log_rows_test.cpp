@@ -11,6 +11,7 @@
 #include "log_fixture.h"
 #include "core/settings.h"
 #include "logmon/log_charset.h"
+#include "text/utf8.h"
 #include "logmon/log_window.h"
 #include "logmon/pipe_analyser.h"
 #include "platform/pipe/feeds.h"
@@ -231,7 +232,7 @@ TEST(LogCharset, ValidityIsJudgedOnTheWholeLine) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.probe);
-    EXPECT_EQ(IsValidUtf8(row.bytes), row.valid);
+    EXPECT_EQ(text::IsValidUtf8(row.bytes), row.valid);
   }
 }
 
