@@ -1,6 +1,7 @@
 #include "widgets.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QApplication>
 #include <QPainter>
@@ -239,12 +240,37 @@ void ListBox::FrameRestored() {
   if (currentItem() != nullptr && !selectedItems().isEmpty()) scrollToItem(currentItem());
 }
 
+qreal ListBox::WidthBound(const QString& text) {
+  constexpr char16_t kCachedBelow = 0x0800;
+  if (advances_.empty()) advances_.assign(kCachedBelow, 0);
+  QFontMetricsF metrics(font());
+  qreal width = 0;
+  for (QChar c : text) {
+    if (c.unicode() >= kCachedBelow) return -1;
+    qreal& advance = advances_[c.unicode()];
+    if (advance == 0) advance = metrics.horizontalAdvance(c);
+    width += advance;
+  }
+  return width;
+}
+
 void ListBox::NoteRowText(const QString& text) {
   if (horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) return;
-  widest_ = std::max(widest_, fontMetrics().horizontalAdvance(text));
+  // Shaping a text is the dearest part of an insert: a text of cached characters is taken as
+  // wide as its characters' advances together, which kerning makes a pixel or so more than the
+  // drawn width, so the list scrolls at most that much further than it needs to.
+  qreal bound = WidthBound(text);
+  int width = bound >= 0 ? static_cast<int>(std::ceil(bound)) : fontMetrics().horizontalAdvance(text);
+  widest_ = std::max(widest_, width);
+}
+
+void ListBox::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::FontChange) advances_.clear();
+  Hooked<QListWidget>::changeEvent(e);
 }
 
 void ListBox::MeasureRows() {
+  advances_.clear();
   widest_ = 0;
   for (int row = 0; row < count(); ++row) NoteRowText(item(row)->text());
 }
