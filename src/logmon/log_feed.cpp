@@ -98,3 +98,8 @@ std::size_t LogFeed::WaitingBytes() const {
   std::lock_guard lock(mutex_);
   return waiting_.Bytes();
 }
+
+bool LogFeed::AllShown() const {
+  std::lock_guard lock(mutex_);
+  return !posted_;
+}

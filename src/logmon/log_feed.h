@@ -50,6 +50,8 @@ class LogFeed {
   // Rows added and not yet taken by the window thread, and what they hold.
   std::size_t Waiting() const;
   std::size_t WaitingBytes() const;
+  // Whether every row added so far is in the list.
+  bool AllShown() const;
 
  private:
   struct Rows {

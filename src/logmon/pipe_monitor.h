@@ -50,6 +50,8 @@ void ShowPipeLines(int log_num, HWND list);
 // and the bytes they hold. For tests.
 std::size_t WaitingPipeRows(int log_num);
 std::size_t WaitingPipeBytes(int log_num);
+// Whether every line the reader of the log number has handed over is in its list.
+bool PipeLinesShown(int log_num);
 
 // How long a reader waits for a busy pipe and pauses after a failed open: 10 seconds. Tests
 // shorten it; the texts shown stay those of the 10 seconds.

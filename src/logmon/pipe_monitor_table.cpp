@@ -61,6 +61,10 @@ std::size_t WaitingPipeBytes(int log_num) {
   return monitors[log_num]->Rows()->WaitingBytes();
 }
 
+bool PipeLinesShown(int log_num) {
+  return !Usable(log_num) || monitors[log_num] == nullptr || monitors[log_num]->Rows()->AllShown();
+}
+
 void StopPipeMonitor(int log_num, HWND window) {
   if (!Usable(log_num)) return;
   ShowStatus(window, "Waiting for pipe monitor to terminate ...");
