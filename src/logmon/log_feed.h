@@ -27,7 +27,7 @@
 inline constexpr ULONG WM_LOGROWS = WM_USER + 61;
 inline constexpr std::size_t kLogFeedHoldBytes = 256 * 1024;
 // The longest a slice of rows keeps the window thread before the rest is posted again.
-inline constexpr int kLogFeedSliceMs = 8;
+inline constexpr int kLogFeedSliceMs = 5;
 
 class LogFeed {
  public:

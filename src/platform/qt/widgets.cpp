@@ -204,6 +204,7 @@ void ListBox::FinishHold() {
     if (currentItem() != nullptr) scrollToItem(currentItem());
   }
   setUpdatesEnabled(true);
+  viewport()->update();  // selections made during the hold were not drawn one by one
 }
 
 void ListBox::RowInserted() {
