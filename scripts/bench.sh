@@ -104,7 +104,7 @@ END {
   row[++n] = "100,000 log lines from a FIFO into a log window, 0 analyser patterns|FifoIntoLogWindow/0|the same lines read from the FIFO and thrown away|FifoReadAndDiscard"
   row[++n] = "100,000 log lines from a FIFO into a log window, 100 analyser patterns|FifoIntoLogWindow/100|the same lines read from the FIFO and thrown away|FifoReadAndDiscard"
   row[++n] = "100,000 log lines from a FIFO into a log window, 100 analyser patterns|FifoIntoLogWindow/100|the same with 0 patterns|FifoIntoLogWindow/0"
-  counterRow[++m] = "Longest pass of the window thread's event loop while 100,000 lines arrive, 100 patterns (its CPU time)|WindowThreadLongestBlock/100|longest_pass_cpu_ms|the longest a message sent to the window waited then (wall time, the machine's load included)|longest_answer_ms"
+  counterRow[++m] = "Longest pass of the window thread through its event loop while 100,000 lines arrive, 100 patterns (its CPU time)|WindowThreadLongestBlock/100|longest_pass_cpu_ms|the longest a message sent to the window waited then (wall time, with the load of the machine)|longest_answer_ms"
   counterRow[++m] = "Memory of a full log list, 32,767 binkd lines (heap in use)|FullLogListMemory|bytes|per line|bytes_per_row"
   row[++n] = "Start-up to the main dialog shown, fresh system (empty outbound)|BM_StartOrvex|minimal program showing one dialog through the same layer|BM_StartMinimalDialog"
   row[++n] = "Start-up to the main dialog shown, large hub (5,000 nodes, 40,000-entry nodelist)|BM_StartOrvexLargeHub|minimal program showing one dialog through the same layer|BM_StartMinimalDialog"
