@@ -9,8 +9,8 @@
 // rows being put into the list at most as much again. A reader that finds the hold full waits
 // for the window thread, as it would wait for a message it sends.
 //
-// Threads: Add, WaitUntilShown and Close from any thread (the reader); Show, Waiting and
-// WaitingBytes on the window thread.
+// Threads: Add, WaitUntilShown and Close from the reader (or any thread); Show on the window
+// thread only; Waiting, WaitingBytes and AllShown from any thread.
 #pragma once
 
 #include <condition_variable>

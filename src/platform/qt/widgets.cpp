@@ -241,15 +241,15 @@ void ListBox::FrameRestored() {
   if (currentItem() != nullptr && !selectedItems().isEmpty()) scrollToItem(currentItem());
 }
 
-qreal ListBox::WidthBound(const QString& text) {
+qreal ListBox::AdvanceSum(const QString& text) {
   constexpr char16_t kCachedBelow = 0x0800;
-  if (advances_.empty()) advances_.assign(kCachedBelow, 0);
+  if (advances_.empty()) advances_.assign(kCachedBelow, -1);
   QFontMetricsF metrics(font());
   qreal width = 0;
   for (QChar c : text) {
     if (c.unicode() >= kCachedBelow) return -1;
     qreal& advance = advances_[c.unicode()];
-    if (advance == 0) advance = metrics.horizontalAdvance(c);
+    if (advance < 0) advance = metrics.horizontalAdvance(c);
     width += advance;
   }
   return width;
@@ -258,10 +258,10 @@ qreal ListBox::WidthBound(const QString& text) {
 void ListBox::NoteRowText(const QString& text) {
   if (horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) return;
   // Shaping a text is the dearest part of an insert: a text of cached characters is taken as
-  // wide as its characters' advances together, which kerning makes a pixel or so more than the
-  // drawn width, so the list scrolls at most that much further than it needs to.
-  qreal bound = WidthBound(text);
-  int width = bound >= 0 ? static_cast<int>(std::ceil(bound)) : fontMetrics().horizontalAdvance(text);
+  // wide as its characters' advances together. Kerning draws it a pixel or so narrower, so the
+  // list may scroll that much further than it needs to.
+  qreal sum = AdvanceSum(text);
+  int width = sum >= 0 ? static_cast<int>(std::ceil(sum)) : fontMetrics().horizontalAdvance(text);
   widest_ = std::max(widest_, width);
 }
 

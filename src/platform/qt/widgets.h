@@ -165,14 +165,14 @@ class ListBox : public Hooked<QListWidget> {
   void FinishHold();
   // The width of the text from the advances of its characters one by one; a negative value
   // when a character is not in the cache's range.
-  qreal WidthBound(const QString& text);
+  qreal AdvanceSum(const QString& text);
 
   QElapsedTimer sinceInsert_;
   QTimer paintHold_;
   bool layoutHeld_ = false;
   bool showCurrentHeld_ = false;
   int widest_ = 0;
-  // Advances of the characters below U+0800 in the list's font (0: not known yet).
+  // Advances of the characters below U+0800 in the list's font (negative: not known yet).
   std::vector<qreal> advances_;
 };
 
