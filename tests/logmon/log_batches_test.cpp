@@ -2,6 +2,7 @@
 // and followed exactly as the same lines appended one by one: log window 1 reads them from a
 // FIFO while the window thread takes none, log window 2 gets them through AppendLogLine.
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -186,6 +187,21 @@ TEST_F(LogBatchesTest, TheReaderHoldsABoundedAmountWhileTheWindowIsBusyAndLosesN
   writer.Join();
   EXPECT_EQ(Lines(batched), expected);
   EXPECT_EQ(Selection(batched), kLines - 1);
+}
+
+TEST_F(LogBatchesTest, ClosingWhileTheReaderWaitsForTheWindowReturnsAtOnce) {
+  OpenBoth();
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "+ 16 Dec 15:27:13 [4242] line " + std::to_string(i) + "\n";
+  Worker writer([&] { feed_->Send(text); });  // ends when the reader's side is gone
+  ASSERT_TRUE(PmWaitServingSends([] { return WaitingPipeBytes(1) + 512 > kLogFeedHoldBytes; }, 10000));
+  StatusRecorder recorder;
+  auto start = std::chrono::steady_clock::now();
+  Close(WinQueryWindow(batched, QW_PARENT));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(recorder.CountOf("Waiting for pipe monitor to terminate ..."), 1);
+  EXPECT_EQ(GetLogWindow(1), NULLHANDLE);
+  writer.Join();
 }
 
 }  // namespace
