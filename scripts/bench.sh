@@ -52,7 +52,7 @@ function rate(name) {
 }
 # The name without the options Google Benchmark appends to it.
 function plain(name) {
-  gsub(/\/(min_time:[0-9.]+|manual_time|real_time|iterations:[0-9]+|repeats:[0-9]+)/, "", name)
+  gsub(/\/(min_time:[0-9.]+|manual_time|process_time|real_time|iterations:[0-9]+|repeats:[0-9]+)/, "", name)
   return name
 }
 # A run of its own, or the median of repeated runs; the other aggregates are left out.
@@ -62,8 +62,18 @@ function keep() {
   if (name != "" && !failed) {
     time[name] = seconds(realTime + 0, unit)
     if (itemsPerSecond != "") perSecond[name] = itemsPerSecond
+    for (c in counter) counters[name, c] = counter[c]
   }
   name = ""; failed = 0; itemsPerSecond = ""; aggregate = ""
+  delete counter
+}
+# A counter of a benchmark as a table cell: milliseconds or bytes, by the counter name.
+function counted(name, c) {
+  if (!((name, c) in counters)) return ""
+  v = counters[name, c] + 0
+  if (c ~ /_ms$/) return sprintf("%.3g ms", v)
+  if (v >= 1e6) return sprintf("%.3g MB", v / 1e6)
+  return sprintf("%.3g bytes", v)
 }
 /"date":/ && date == "" { date = $2; gsub(/[",]/, "", date) }
 /"num_cpus":/ && cpus == "" { cpus = $2; gsub(/,/, "", cpus) }
@@ -74,6 +84,9 @@ function keep() {
 /"real_time":/ { realTime = $2; gsub(/,/, "", realTime) }
 /"time_unit":/ { unit = $2; gsub(/[",]/, "", unit) }
 /"items_per_second":/ { itemsPerSecond = $2; gsub(/,/, "", itemsPerSecond) }
+/"(longest_pass_cpu_ms|longest_answer_ms|bytes|bytes_per_row)":/ {
+  c = $1; gsub(/[":]/, "", c); v = $2; gsub(/,/, "", v); counter[c] = v
+}
 /"error_occurred": true/ { failed = 1 }
 END {
   keep()
@@ -88,7 +101,11 @@ END {
   row[++n] = "Nodelist name search, 40,000 entries, one entry matches (one keystroke)|BM_Search/OneEntry|plain substring scan of the file bytes|BM_PlainScan"
   row[++n] = "Nodelist name search with zone:net and flag filters|BM_Search/Filtered|plain substring scan of the file bytes|BM_PlainScan"
   row[++n] = "First name search of a list (prepares the search texts)|BM_FirstSearch|reading the file and counting its lines|BM_ReadAndCountLines"
-  row[++n] = "10,000 log lines from a FIFO into a log window, 100 analyser patterns|FifoIntoLogWindow/100|the same with 0 patterns|FifoIntoLogWindow/0"
+  row[++n] = "100,000 log lines from a FIFO into a log window, 0 analyser patterns|FifoIntoLogWindow/0|the same lines read from the FIFO and thrown away|FifoReadAndDiscard"
+  row[++n] = "100,000 log lines from a FIFO into a log window, 100 analyser patterns|FifoIntoLogWindow/100|the same lines read from the FIFO and thrown away|FifoReadAndDiscard"
+  row[++n] = "100,000 log lines from a FIFO into a log window, 100 analyser patterns|FifoIntoLogWindow/100|the same with 0 patterns|FifoIntoLogWindow/0"
+  counterRow[++m] = "Longest pass of the window thread through its event loop while 100,000 lines arrive, 100 patterns (its CPU time)|WindowThreadLongestBlock/100|longest_pass_cpu_ms|the longest a message sent to the window waited then (wall time, with the load of the machine)|longest_answer_ms"
+  counterRow[++m] = "Memory of a full log list, 32,767 binkd lines (heap in use)|FullLogListMemory|bytes|per line|bytes_per_row"
   row[++n] = "Start-up to the main dialog shown, fresh system (empty outbound)|BM_StartOrvex|minimal program showing one dialog through the same layer|BM_StartMinimalDialog"
   row[++n] = "Start-up to the main dialog shown, large hub (5,000 nodes, 40,000-entry nodelist)|BM_StartOrvexLargeHub|minimal program showing one dialog through the same layer|BM_StartMinimalDialog"
   print "| Measured | Time | Compared with | Time | Ratio |"
@@ -102,6 +119,11 @@ END {
     }
     printf "| %s | %s%s | %s | %s%s | %.2f× |\n", f[1], shown(time[f[2]]), rate(f[2]), f[3], shown(time[f[4]]),
            rate(f[4]), time[f[2]] / time[f[4]]
+  }
+  for (i = 1; i <= m; ++i) {
+    split(counterRow[i], f, "|")
+    if (counted(f[2], f[3]) == "") continue
+    printf "| %s | %s | %s | %s | |\n", f[1], counted(f[2], f[3]), f[4], counted(f[2], f[5])
   }
   printf "\nMeasured %s on %s CPUs at %s MHz, load average %s.\n", substr(date, 1, 10), cpus, mhz, load
 }

@@ -18,14 +18,12 @@ LONG MarkColour(std::string_view line) {
   return 0;
 }
 
-// Inserts one row at the end, following the newest row while the last one is selected.
-void InsertRow(HWND list, std::string_view text, LONG colour) {
+}  // namespace
+
+void InsertLogRow(HWND list, const char* row, LONG colour) {
   // Read before the insert: the follow rule looks at the list as it was.
   auto count = static_cast<SHORT>(WinSendMsg(list, LM_QUERYITEMCOUNT, 0, 0));
   auto selected = static_cast<SHORT>(WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), 0));
-  char row[kRowSize + 1];
-  std::memcpy(row, text.data(), text.size());
-  row[text.size()] = '\0';
   MPARAM where = MPFROM2SHORT(static_cast<USHORT>(LIT_END), static_cast<USHORT>(colour));
   auto inserted = static_cast<SHORT>(WinSendMsg(list, LM_INSERTITEM, where, MPFROMP(row)));
   if (inserted < 0) {
@@ -36,9 +34,7 @@ void InsertRow(HWND list, std::string_view text, LONG colour) {
   if (count - selected < 2) WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(selected + 1), MPFROMSHORT(TRUE));
 }
 
-}  // namespace
-
-LONG AppendLogText(HWND list, std::string_view text, const LogPart& part) {
+LONG CutLogText(std::string_view text, const LogPart& part, const LogRowSink& row) {
   // The line runs up to its first line end.
   text = text.substr(0, text.find_first_of("\r\n"));
   // Trailing blanks go at the end of the line only; a line of blanks keeps its first one.
@@ -56,10 +52,19 @@ LONG AppendLogText(HWND list, std::string_view text, const LogPart& part) {
   }
   do {
     std::size_t cut = Utf8CutPoint(text, kRowSize);
-    InsertRow(list, text.substr(0, cut), colour);
+    row(text.substr(0, cut), colour);
     text.remove_prefix(cut);
   } while (!text.empty());
   return colour;
+}
+
+LONG AppendLogText(HWND list, std::string_view text, const LogPart& part) {
+  return CutLogText(text, part, [list](std::string_view piece, LONG colour) {
+    char row[kRowSize + 1];
+    std::memcpy(row, piece.data(), piece.size());
+    row[piece.size()] = '\0';
+    InsertLogRow(list, row, colour);
+  });
 }
 
 void AppendLogLine(HWND list, char* text) { AppendLogText(list, text != nullptr ? text : ""); }

@@ -1,6 +1,7 @@
 // The rule by which pipe text becomes rows of a log list, and the follow rule. Any thread.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "pm/pm.h"
@@ -24,3 +25,12 @@ struct LogPart {
 // the text up to its first line end, without trailing blanks and without a leading mark and
 // its blank, each row in the colour of the mark. Returns that colour.
 LONG AppendLogText(HWND list, std::string_view text, const LogPart& part = {});
+
+// The rows AppendLogText would add for the text, handed to row in order instead of to a list.
+// Returns the colour of the line. Any thread: it touches no window.
+using LogRowSink = std::function<void(std::string_view row, LONG colour)>;
+LONG CutLogText(std::string_view text, const LogPart& part, const LogRowSink& row);
+
+// Inserts one NUL-terminated row at the end of the list, emptying a full list, and selects it
+// while the last row was selected before. Any thread; each step is a message to the list.
+void InsertLogRow(HWND list, const char* row, LONG colour);

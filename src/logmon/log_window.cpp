@@ -109,6 +109,12 @@ MRESULT LogPositionChanged(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   return TRUE;
 }
 
+// The reader has handed lines over: a slice of them goes into the list now.
+MRESULT ShowLogRows(HWND hwnd, ULONG, MPARAM, MPARAM) {
+  ShowPipeLines(LogNumber(hwnd), WinWindowFromID(hwnd, kLogListId));
+  return 0;
+}
+
 MRESULT AdjustLogPosition(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (auto* swp = PVOIDFROMMP<SWP>(mp1)) {
     if (swp->cx < kLogMinWidth) swp->cx = kLogMinWidth;
@@ -123,6 +129,7 @@ const MessageTable kLogDialogTable[] = {
     {WM_CLOSE, CloseLogDialog},
     {WM_WINDOWPOSCHANGED, LogPositionChanged},
     {WM_ADJUSTWINDOWPOS, AdjustLogPosition},
+    {WM_LOGROWS, ShowLogRows},
     {0, nullptr},
 };
 

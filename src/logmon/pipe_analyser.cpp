@@ -45,6 +45,17 @@ void FoldPatterns(std::shared_ptr<const std::vector<std::string>> patterns) {
   folded = {std::move(patterns), text::PatternSet(foldedPatterns)};
 }
 
+// Most log lines are ASCII, whose folded form is their lower case; the others go through the
+// full folding. Every log line passes here, so the common case stays cheap.
+std::string FoldLine(std::string_view line) {
+  if (std::ranges::any_of(line, [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+    return text::FoldCase(line);
+  std::string lower(line);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return lower;
+}
+
 // The line being inserted, for AnalyseLine to report into the window it goes to.
 HWND insertingInto = NULLHANDLE;
 
@@ -197,12 +208,12 @@ MRESULT AnalyserProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 int AnalyseLine(const char* text) {
-  char line[kLineCopySize];
-  text::CopyUtf8(text, line, sizeof line);
-  std::string foldedLine = text::FoldCase(line);
   // Patterns forgotten since the analyser was installed match nothing.
   std::shared_ptr<const std::vector<std::string>> patterns = settings::PeekAnalyserPatterns();
-  if (patterns == nullptr || patterns != folded.patterns) return 0;
+  if (patterns == nullptr || patterns != folded.patterns || patterns->empty()) return 0;
+  char line[kLineCopySize];
+  text::CopyUtf8(text, line, sizeof line);
+  std::string foldedLine = FoldLine(line);
   // The first pattern in the configured order found in the line wins: one line starts at most
   // one reaction.
   std::optional<std::size_t> found = folded.automaton.FirstMatch(foldedLine);

@@ -44,12 +44,33 @@ void StartPipeMonitor(int log_num, HWND window) {
   if (!monitors[log_num]->Start()) monitors[log_num].reset();
 }
 
+void ShowPipeLines(int log_num, HWND list) {
+  if (!Usable(log_num) || monitors[log_num] == nullptr) return;  // stopped: its lines went with it
+  // Kept for the call: the rows it shows live in the feed.
+  std::shared_ptr<LogFeed> rows = monitors[log_num]->Rows();
+  rows->Show(list);
+}
+
+std::size_t WaitingPipeRows(int log_num) {
+  if (!Usable(log_num) || monitors[log_num] == nullptr) return 0;
+  return monitors[log_num]->Rows()->Waiting();
+}
+
+std::size_t WaitingPipeBytes(int log_num) {
+  if (!Usable(log_num) || monitors[log_num] == nullptr) return 0;
+  return monitors[log_num]->Rows()->WaitingBytes();
+}
+
+bool PipeLinesShown(int log_num) {
+  return !Usable(log_num) || monitors[log_num] == nullptr || monitors[log_num]->Rows()->AllShown();
+}
+
 void StopPipeMonitor(int log_num, HWND window) {
   if (!Usable(log_num)) return;
   ShowStatus(window, "Waiting for pipe monitor to terminate ...");
   if (std::unique_ptr<PipeMonitor> monitor = std::move(monitors[log_num])) {
-    // The stop wakes a reader that waits for its pipe; one inside a message to a window is
-    // served meanwhile, so it can reach its check.
+    // The stop wakes a reader that waits for its pipe or for the window to take its lines; one
+    // inside a message to a window is served meanwhile, so it can reach its check.
     bool ended = PmWaitServingSends([&] { return monitor->Stop(kStopSliceMs); }, kStopWaitMs);
     // A reader still running owns itself, and through it its pipe, until its thread ends.
     if (!ended) TThread::ReleaseWhenEnded(std::move(monitor));

@@ -2,6 +2,8 @@
 // found in a table.
 #include <string>
 
+#include <QSignalBlocker>
+
 #include "text/case_fold.h"
 #include "widgets.h"
 
@@ -78,6 +80,9 @@ MRESULT SelectItem(const ListCall& call) {
   if (row < 0) return FALSE;
   if (call.listBox) call.listBox->settingSelection = true;
   if (SHORT1FROMMP(call.mp2)) {
+    // While a burst of rows is held back from the screen, the view need not follow each
+    // selection on its way: the hold's end draws the list and shows the current row anew.
+    QSignalBlocker quiet(call.listBox && call.listBox->PaintHeld() ? call.list->selectionModel() : nullptr);
     call.list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
     if (call.listBox) call.listBox->ShowCurrentRow();
     else call.list->scrollToItem(call.list->item(row));

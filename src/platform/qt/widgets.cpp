@@ -1,6 +1,7 @@
 #include "widgets.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QApplication>
 #include <QPainter>
@@ -203,6 +204,7 @@ void ListBox::FinishHold() {
     if (currentItem() != nullptr) scrollToItem(currentItem());
   }
   setUpdatesEnabled(true);
+  viewport()->update();  // selections made during the hold were not drawn one by one
 }
 
 void ListBox::RowInserted() {
@@ -239,12 +241,37 @@ void ListBox::FrameRestored() {
   if (currentItem() != nullptr && !selectedItems().isEmpty()) scrollToItem(currentItem());
 }
 
+qreal ListBox::AdvanceSum(const QString& text) {
+  constexpr char16_t kCachedBelow = 0x0800;
+  if (advances_.empty()) advances_.assign(kCachedBelow, -1);
+  QFontMetricsF metrics(font());
+  qreal width = 0;
+  for (QChar c : text) {
+    if (c.unicode() >= kCachedBelow) return -1;
+    qreal& advance = advances_[c.unicode()];
+    if (advance < 0) advance = metrics.horizontalAdvance(c);
+    width += advance;
+  }
+  return width;
+}
+
 void ListBox::NoteRowText(const QString& text) {
   if (horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) return;
-  widest_ = std::max(widest_, fontMetrics().horizontalAdvance(text));
+  // Shaping a text is the dearest part of an insert: a text of cached characters is taken as
+  // wide as its characters' advances together. Kerning draws it a pixel or so narrower, so the
+  // list may scroll that much further than it needs to.
+  qreal sum = AdvanceSum(text);
+  int width = sum >= 0 ? static_cast<int>(std::ceil(sum)) : fontMetrics().horizontalAdvance(text);
+  widest_ = std::max(widest_, width);
+}
+
+void ListBox::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::FontChange) advances_.clear();
+  Hooked<QListWidget>::changeEvent(e);
 }
 
 void ListBox::MeasureRows() {
+  advances_.clear();
   widest_ = 0;
   for (int row = 0; row < count(); ++row) NoteRowText(item(row)->text());
 }

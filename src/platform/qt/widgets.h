@@ -3,6 +3,8 @@
 // widget (Default*) to get Qt's own behaviour.
 #pragma once
 
+#include <vector>
+
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QGroupBox>
@@ -156,16 +158,22 @@ class ListBox : public Hooked<QListWidget> {
   void keyPressEvent(QKeyEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void changeEvent(QEvent* e) override;
 
  private:
   // Lays out, shows the current row and draws what the hold kept back.
   void FinishHold();
+  // The width of the text from the advances of its characters one by one; a negative value
+  // when a character is not in the cache's range.
+  qreal AdvanceSum(const QString& text);
 
   QElapsedTimer sinceInsert_;
   QTimer paintHold_;
   bool layoutHeld_ = false;
   bool showCurrentHeld_ = false;
   int widest_ = 0;
+  // Advances of the characters below U+0800 in the list's font (negative: not known yet).
+  std::vector<qreal> advances_;
 };
 
 // Draws the rows of a plain list box, sized to the widest row so that a list with a horizontal
