@@ -32,3 +32,7 @@ class PmOut : public Out {
 };
 
 extern PmOut theOutbound;
+
+// What kept out's last Rescan from the outbound, or what the operator must know about what it
+// found (items binkd will not send, a flow file it could not read); "" when nothing.
+std::string RescanProblemText(const Out& out);

@@ -1,0 +1,88 @@
+#include "outbound/outbound_refresh.h"
+
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "base/main_dialog_ids.h"
+#include "base/window_handles.h"
+#include "core/outbound_reader.h"
+#include "core/the_outbound.h"
+#include "outbound/outbound_list.h"
+#include "pm/dir_watch.h"
+
+namespace {
+
+HWND refreshDialog = NULLHANDLE;
+// Declared before the reader: the reader's thread adds watches, so it ends first.
+std::unique_ptr<DirectoryWatch> watch;
+std::unique_ptr<OutboundReader> reader;
+
+// Runs on the reader's thread, before a whole rescan reads the tree. The first directory is the
+// outbound's parent, where only new zone directories matter.
+void WatchTree(const std::vector<std::string>& directories) {
+  if (watch == nullptr) return;
+  for (std::size_t i = 0; i < directories.size(); ++i) watch->Add(directories[i], i == 0);
+}
+
+// A reader made on first use: a rescan may be asked for before the dialog starts refreshing.
+OutboundReader& Reader() {
+  if (reader == nullptr) {
+    HWND dialog = refreshDialog != NULLHANDLE ? refreshDialog : MainDialogWindow;
+    reader = std::make_unique<OutboundReader>([dialog] { WinPostMsg(dialog, WM_OUTBOUND_READ, 0, 0); }, WatchTree);
+  }
+  return *reader;
+}
+
+}  // namespace
+
+void StartOutboundRefresh(HWND dialog) {
+  StopOutboundRefresh();
+  refreshDialog = dialog;
+  watch = std::make_unique<DirectoryWatch>(dialog, WM_OUTBOUND_CHANGED);
+  // Without inotify only the timer's rescans keep the list current.
+  if (watch->Start() != 0) watch.reset();
+}
+
+void StopOutboundRefresh() {
+  reader.reset();
+  watch.reset();
+  refreshDialog = NULLHANDLE;
+}
+
+void RequestOutboundRescan() { Reader().RequestWhole(theOutbound.Path()); }
+
+bool OutboundRescanPending() { return reader != nullptr && reader->WholePending(); }
+
+void TakeOutboundChanges() {
+  if (watch == nullptr || !theOutbound.IsValid()) return;
+  DirectoryWatch::Changes changes = watch->Take();
+  bool whole = changes.lost;
+  std::set<std::string> nodes;
+  for (const DirectoryWatch::Change& change : changes.entries) {
+    if (change.isDirectory) {
+      // A new zone or point directory is watched and read by a whole rescan.
+      whole |= theOutbound.IsTreeDirectory(change.directory, change.name);
+    } else if (std::optional<std::string> node = theOutbound.NodeOfFile(change.directory, change.name)) {
+      nodes.insert(*node);
+    }
+  }
+  if (whole) RequestOutboundRescan();
+  else Reader().RequestNodes(theOutbound.Path(), nodes);
+}
+
+bool ShowOutboundReadings(std::string& problem) {
+  if (reader == nullptr) return false;
+  bool whole = false;
+  HWND list = WinWindowFromID(refreshDialog != NULLHANDLE ? refreshDialog : MainDialogWindow, kOutboundListId);
+  for (const OutboundSnapshot& reading : reader->Take()) {
+    // The outbound's own address may have been refused meanwhile: the list is left as it is.
+    if (!theOutbound.IsValid()) continue;
+    ShowOutboundReading(reading, list);
+    if (reading.whole) {
+      whole = true;
+      problem = reading.problem;
+    }
+  }
+  return whole;
+}
