@@ -44,13 +44,6 @@ PmOut::PmOut(const settings::OutboundSettings& outbound) : Out(outbound.path.c_s
   addressInvalid_ = addressMessage_.empty() ? 0 : 1;
 }
 
-bool PmOut::RescanProblem(char* text, std::size_t size) const {
-  std::string problem = RescanProblemText(*this);
-  if (problem.empty()) return false;
-  std::snprintf(text, size, "%s", problem.c_str());
-  return true;
-}
-
 std::string RescanProblemText(const Out& out) {
   if (out.Path().empty()) return std::string("No outbound path in ") + kConfigFile;
   if (out.RescanError() != 0)

@@ -177,6 +177,9 @@ void ShowOutboundReading(const OutboundSnapshot& reading, HWND list) {
   char selected[kLineTextSize];
   bool hadSelection = SelectedNodeAddress(selected) != nullptr;
   if (reading.whole) {
+    // The node at the top stays at the top, where the operator scrolled to.
+    auto top = static_cast<SHORT>(WinSendMsg(list, LM_QUERYTOPINDEX, 0, 0));
+    std::string topAddress = top >= 0 ? AddressField(LineAt(list, top).c_str()) : "";
     WinSendMsg(list, LM_DELETEALL, 0, 0);
     elsewhereNodes.clear();
     for (const NodeLineEntry& node : reading.nodes) {
@@ -184,6 +187,9 @@ void ShowOutboundReading(const OutboundSnapshot& reading, HWND list) {
       if (node.elsewhere) elsewhereNodes.insert(node.address);
       WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(node.line.c_str()));
     }
+    auto count = static_cast<SHORT>(WinSendMsg(list, LM_QUERYITEMCOUNT, 0, 0));
+    if (!topAddress.empty() && count > 0)
+      WinSendMsg(list, LM_SETTOPINDEX, MPFROMSHORT(std::min<SHORT>(PlaceOfNode(list, topAddress), count - 1)), 0);
   } else {
     for (const NodeLineEntry& node : reading.nodes) ShowNodeLine(list, node);
   }

@@ -13,6 +13,10 @@
 
 namespace {
 
+// Reading a node lists its directory, so past this many changed nodes (a tosser packing mail for
+// a whole hub) one whole rescan costs less.
+constexpr std::size_t kMostNodesReadAlone = 32;
+
 HWND refreshDialog = NULLHANDLE;
 // Declared before the reader: the reader's thread adds watches, so it ends first.
 std::unique_ptr<DirectoryWatch> watch;
@@ -67,7 +71,7 @@ void TakeOutboundChanges() {
       nodes.insert(*node);
     }
   }
-  if (whole) RequestOutboundRescan();
+  if (whole || nodes.size() > kMostNodesReadAlone) RequestOutboundRescan();
   else Reader().RequestNodes(theOutbound.Path(), nodes);
 }
 

@@ -27,6 +27,9 @@ LONG tickCounter = 0;
 bool startupNoticePending = false;
 // A notice shown at start is not overwritten by the background check's later one.
 bool startupNoticeShown = false;
+// The rescan command showed "Updating outbound..." and waits for its reading. A rescan the
+// watch asked for (a new directory) leaves the status line alone.
+bool rescanCommandPending = false;
 
 MRESULT InitMainDialog(HWND hwnd, ULONG, MPARAM, MPARAM) {
   MainDialogWindow = hwnd;
@@ -35,6 +38,7 @@ MRESULT InitMainDialog(HWND hwnd, ULONG, MPARAM, MPARAM) {
   settings::ForgetRescanMinutes();
   startupNoticePending = true;
   startupNoticeShown = false;
+  rescanCommandPending = false;
   HWND header = WinWindowFromID(hwnd, kHeaderId);
   HWND list = WinWindowFromID(hwnd, kOutboundListId);
   HWND commandBox = WinWindowFromID(hwnd, kCommandBoxId);
@@ -107,6 +111,7 @@ void ShowStartupNotice(HWND hwnd) {
 
 // The end of a rescan: what it found to tell, else an empty line.
 void FinishRescan(HWND hwnd, const std::string& problem) {
+  rescanCommandPending = false;
   // An outbound that could not be read must not pass for an empty one.
   ShowStatus(hwnd, "%s", problem.c_str());
   if (startupNoticePending) ShowStartupNotice(hwnd);
@@ -117,6 +122,7 @@ void FinishRescan(HWND hwnd, const std::string& problem) {
 void RescanCommand(HWND hwnd) {
   ShowStatus(hwnd, "Updating outbound...");
   if (theOutbound.IsValid()) {
+    rescanCommandPending = true;
     RescanOutbound(WinWindowFromID(hwnd, kOutboundListId));
     return;
   }
@@ -126,7 +132,7 @@ void RescanCommand(HWND hwnd) {
 MRESULT OutboundRead(HWND hwnd, ULONG, MPARAM, MPARAM) {
   std::string problem;
   // Rescans asked for meanwhile keep "Updating outbound..." until the last one is shown.
-  if (ShowOutboundReadings(problem) && !OutboundRescanPending()) FinishRescan(hwnd, problem);
+  if (ShowOutboundReadings(problem) && rescanCommandPending && !OutboundRescanPending()) FinishRescan(hwnd, problem);
   return 0;
 }
 

@@ -71,5 +71,7 @@ void MainDialogTest::Command(USHORT command) {
   WinPostMsg(dialog_, WM_COMMAND, MPFROMSHORT(command), 0);
   ASSERT_TRUE(PmPumpUntil([&] { return Count(command) > before; }));
   // A rescan ends when the reading it asked for is shown.
-  if (command == kCmdRescan) ASSERT_TRUE(PmPumpUntil([] { return !OutboundRescanPending(); }));
+  if (command == kCmdRescan) {
+    ASSERT_TRUE(PmPumpUntil([] { return !OutboundRescanPending(); }));
+  }
 }

@@ -5,7 +5,8 @@
 // Bursts are coalesced: the message goes out a short while after the first change of a burst,
 // and at most one message is outstanding until the window thread takes the changes.
 //
-// Threads: the owner's thread calls everything; the watching thread only posts the message.
+// Threads: Add and Watches may be called from any thread (a reader adds the directories it is
+// about to read); the rest belongs to the owner's thread. The watching thread only posts.
 #pragma once
 
 #include <memory>
