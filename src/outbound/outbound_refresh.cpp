@@ -21,6 +21,7 @@ HWND refreshDialog = NULLHANDLE;
 // Declared before the reader: the reader's thread adds watches, so it ends first.
 std::unique_ptr<DirectoryWatch> watch;
 std::unique_ptr<OutboundReader> reader;
+int rescansShown = 0;
 
 // Runs on the reader's thread, before a whole rescan reads the tree. The first directory is the
 // outbound's parent, where only new zone directories matter.
@@ -43,6 +44,7 @@ OutboundReader& Reader() {
 void StartOutboundRefresh(HWND dialog) {
   StopOutboundRefresh();
   refreshDialog = dialog;
+  rescansShown = 0;
   watch = std::make_unique<DirectoryWatch>(dialog, WM_OUTBOUND_CHANGED);
   // Without inotify only the timer's rescans keep the list current.
   if (watch->Start() != 0) watch.reset();
@@ -57,6 +59,8 @@ void StopOutboundRefresh() {
 void RequestOutboundRescan() { Reader().RequestWhole(theOutbound.Path()); }
 
 bool OutboundRescanPending() { return reader != nullptr && reader->WholePending(); }
+
+int OutboundRescansShown() { return rescansShown; }
 
 void TakeOutboundChanges() {
   if (watch == nullptr || !theOutbound.IsValid()) return;
@@ -84,6 +88,7 @@ bool ShowOutboundReadings(std::string& problem) {
     if (!theOutbound.IsValid()) continue;
     ShowOutboundReading(reading, list);
     if (reading.whole) {
+      ++rescansShown;
       whole = true;
       problem = reading.problem;
     }

@@ -19,6 +19,8 @@ void StopOutboundRefresh();
 void RequestOutboundRescan();
 // A whole rescan was asked for and is not shown yet.
 bool OutboundRescanPending();
+// Whole rescans shown since the dialog started refreshing.
+int OutboundRescansShown();
 
 // WM_OUTBOUND_CHANGED: the nodes whose files changed are read again (a new or vanished
 // directory, or lost changes, ask for a whole rescan).

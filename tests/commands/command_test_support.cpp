@@ -20,7 +20,7 @@ void MainDialogOverOutbound::SetUp() {
   box = WinWindowFromID(main, kBoxControl);
   list = WinWindowFromID(main, kListControl);
   ASSERT_NE(box, NULLHANDLE);
-  ASSERT_TRUE(PmPumpUntil([] { return !OutboundRescanPending(); }));  // the start-up rescan
+  ASSERT_TRUE(PmPumpUntil([] { return OutboundRescansShown() > 0 && !OutboundRescanPending(); }));  // start-up
 }
 
 void MainDialogOverOutbound::TearDown() {

@@ -49,25 +49,9 @@ class DirectoryWatch::Watcher {
     for (const auto& [wd, path] : directories_)
       if (path == directory) return 0;
     int wd = inotify_add_watch(inotify_.Get(), directory.c_str(), (entriesOnly ? kEntryEvents : kFileEvents) | IN_ONLYDIR);
-    if (wd < 0) {
-      int error = errno;
-      if (error != ENOENT && error != ENOTDIR) complete_ = false;
-      return error;
-    }
+    if (wd < 0) return errno;
     directories_[wd] = directory;
     return 0;
-  }
-
-  bool Watches(const std::string& directory) const {
-    std::lock_guard lock(mutex_);
-    for (const auto& [wd, path] : directories_)
-      if (path == directory) return true;
-    return false;
-  }
-
-  bool Complete() const {
-    std::lock_guard lock(mutex_);
-    return inotify_.Valid() && complete_;
   }
 
   Changes Take() {
@@ -168,7 +152,6 @@ class DirectoryWatch::Watcher {
   std::map<int, std::string> directories_;
   Changes pending_;
   bool posted_ = false;
-  bool complete_ = true;
 };
 
 DirectoryWatch::DirectoryWatch(HWND hwnd, ULONG msg, int coalesceMs)
@@ -179,9 +162,5 @@ DirectoryWatch::~DirectoryWatch() = default;
 int DirectoryWatch::Start() { return watcher_->Start(); }
 
 int DirectoryWatch::Add(const std::string& directory, bool entriesOnly) { return watcher_->Add(directory, entriesOnly); }
-
-bool DirectoryWatch::Watches(const std::string& directory) const { return watcher_->Watches(directory); }
-
-bool DirectoryWatch::Complete() const { return watcher_->Complete(); }
 
 DirectoryWatch::Changes DirectoryWatch::Take() { return watcher_->Take(); }

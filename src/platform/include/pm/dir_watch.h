@@ -5,7 +5,7 @@
 // Bursts are coalesced: the message goes out a short while after the first change of a burst,
 // and at most one message is outstanding until the window thread takes the changes.
 //
-// Threads: Add and Watches may be called from any thread (a reader adds the directories it is
+// Threads: Add may be called from any thread (a reader adds the directories it is
 // about to read); the rest belongs to the owner's thread. The watching thread only posts.
 #pragma once
 
@@ -41,9 +41,6 @@ class DirectoryWatch {
   // and attribute change of a file in it. 0, or errno (ENOSPC: the user's watch limit is
   // reached; ENOENT: no such directory). A directory watched already is left as it is.
   int Add(const std::string& directory, bool entriesOnly = false);
-  bool Watches(const std::string& directory) const;
-  // Whether Start succeeded and no Add has failed since.
-  bool Complete() const;
   // The changes since the last call, oldest first.
   Changes Take();
 
