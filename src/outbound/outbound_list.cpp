@@ -172,27 +172,45 @@ void ShowNodeLine(HWND list, const NodeLineEntry& node) {
 
 }  // namespace
 
+OutboundListPlace BeginOutboundFill(HWND list) {
+  OutboundListPlace place;
+  char selected[kLineTextSize];
+  if (SelectedNodeAddress(selected) != nullptr) place.selected = selected;
+  // The node at the top stays at the top, where the operator scrolled to.
+  auto top = static_cast<SHORT>(WinSendMsg(list, LM_QUERYTOPINDEX, 0, 0));
+  if (top >= 0) place.top = AddressField(LineAt(list, top).c_str());
+  WinSendMsg(list, LM_DELETEALL, 0, 0);
+  elsewhereNodes.clear();
+  return place;
+}
+
+void InsertOutboundLines(HWND list, const std::vector<NodeLineEntry>& nodes, std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < to && i < nodes.size(); ++i) {
+    const NodeLineEntry& node = nodes[i];
+    if (node.line.empty()) continue;
+    if (node.elsewhere) elsewhereNodes.insert(node.address);
+    WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(node.line.c_str()));
+  }
+}
+
+void EndOutboundFill(HWND list, const OutboundListPlace& place) {
+  auto count = static_cast<SHORT>(WinSendMsg(list, LM_QUERYITEMCOUNT, 0, 0));
+  if (!place.top.empty() && count > 0)
+    WinSendMsg(list, LM_SETTOPINDEX, MPFROMSHORT(std::min<SHORT>(PlaceOfNode(list, place.top), count - 1)), 0);
+  if (!place.selected.empty()) SelectNode(list, place.selected);
+}
+
 void ShowOutboundReading(const OutboundSnapshot& reading, HWND list) {
+  if (reading.whole) {
+    OutboundListPlace place = BeginOutboundFill(list);
+    InsertOutboundLines(list, reading.nodes, 0, reading.nodes.size());
+    EndOutboundFill(list, place);
+    return;
+  }
   // The selection belongs to a node, not to a position: lines come and go before it.
   char selected[kLineTextSize];
   bool hadSelection = SelectedNodeAddress(selected) != nullptr;
-  if (reading.whole) {
-    // The node at the top stays at the top, where the operator scrolled to.
-    auto top = static_cast<SHORT>(WinSendMsg(list, LM_QUERYTOPINDEX, 0, 0));
-    std::string topAddress = top >= 0 ? AddressField(LineAt(list, top).c_str()) : "";
-    WinSendMsg(list, LM_DELETEALL, 0, 0);
-    elsewhereNodes.clear();
-    for (const NodeLineEntry& node : reading.nodes) {
-      if (node.line.empty()) continue;
-      if (node.elsewhere) elsewhereNodes.insert(node.address);
-      WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(node.line.c_str()));
-    }
-    auto count = static_cast<SHORT>(WinSendMsg(list, LM_QUERYITEMCOUNT, 0, 0));
-    if (!topAddress.empty() && count > 0)
-      WinSendMsg(list, LM_SETTOPINDEX, MPFROMSHORT(std::min<SHORT>(PlaceOfNode(list, topAddress), count - 1)), 0);
-  } else {
-    for (const NodeLineEntry& node : reading.nodes) ShowNodeLine(list, node);
-  }
+  for (const NodeLineEntry& node : reading.nodes) ShowNodeLine(list, node);
   if (hadSelection) SelectNode(list, selected);
 }
 
@@ -219,16 +237,21 @@ SHORT FindNodeLine(const char* line) {
 }
 
 void UpdateNodeLine(const char* line) {
-  // While the outbound cannot be read the list is left as it is, as a rescan would leave it.
-  SHORT index = FindNodeLine(line);
-  if ((index == LIT_NONE || index == LIT_ERROR) && !theOutbound.IsValid()) return;
   // A written node has all its items in binkd's directory.
   OutboundSnapshot reading;
   reading.nodes.push_back({AddressField(line), line, false});
+  // The list being filled has no place for the line yet: it follows the fill.
+  if (ShowAfterOutboundFill(reading)) return;
+  // While the outbound cannot be read the list is left as it is, as a rescan would leave it.
+  SHORT index = FindNodeLine(line);
+  if ((index == LIT_NONE || index == LIT_ERROR) && !theOutbound.IsValid()) return;
   ShowOutboundReading(reading, OutboundList());
 }
 
 void RemoveNodeLine(const char* line) {
+  OutboundSnapshot reading;
+  reading.nodes.push_back({AddressField(line), "", false});
+  if (ShowAfterOutboundFill(reading)) return;
   SHORT index = FindNodeLine(line);
   if (index == LIT_NONE || index == LIT_ERROR) return;
   elsewhereNodes.erase(AddressField(line));

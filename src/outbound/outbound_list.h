@@ -4,6 +4,8 @@
 // are multiples of the list font's average character width. Main thread only.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,6 +25,17 @@ void RescanOutbound(HWND list);
 // replaces, removes or inserts (at its place in the library's order) their lines. The
 // selection stays on its node, or goes when the node's line goes.
 void ShowOutboundReading(const OutboundSnapshot& reading, HWND list);
+
+// A whole reading shown in steps, so that the window thread answers between them: Begin
+// remembers the selected node and the node at the top and empties the list, each Insert adds
+// the lines of nodes [from, to), End puts the selection and the top back.
+struct OutboundListPlace {
+  std::string selected;  // "" when no line was selected
+  std::string top;
+};
+OutboundListPlace BeginOutboundFill(HWND list);
+void InsertOutboundLines(HWND list, const std::vector<NodeLineEntry>& nodes, std::size_t from, std::size_t to);
+void EndOutboundFill(HWND list, const OutboundListPlace& place);
 // The address field of the selected line into buffer (at least 128 bytes), or null and the
 // buffer untouched when no line is selected.
 char* SelectedNodeAddress(char* buffer);

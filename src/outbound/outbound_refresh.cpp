@@ -1,5 +1,7 @@
 #include "outbound/outbound_refresh.h"
 
+#include <algorithm>
+#include <deque>
 #include <memory>
 #include <set>
 #include <vector>
@@ -23,6 +25,17 @@ std::unique_ptr<DirectoryWatch> watch;
 std::unique_ptr<OutboundReader> reader;
 int rescansShown = 0;
 
+// Readings taken from the reader and not yet shown, oldest first; a whole one at the front may be
+// shown in part (filled lines so far).
+std::deque<OutboundSnapshot> toShow;
+bool filling = false;
+std::size_t filled = 0;
+OutboundListPlace fillPlace;
+// Lines a turn of the event loop adds to the list: a few milliseconds of the window thread.
+constexpr std::size_t kLinesPerTurn = 500;
+
+HWND RefreshDialog() { return refreshDialog != NULLHANDLE ? refreshDialog : MainDialogWindow; }
+
 // Runs on the reader's thread, before a whole rescan reads the tree. The first directory is the
 // outbound's parent, where only new zone directories matter.
 void WatchTree(const std::vector<std::string>& directories) {
@@ -33,7 +46,7 @@ void WatchTree(const std::vector<std::string>& directories) {
 // A reader made on first use: a rescan may be asked for before the dialog starts refreshing.
 OutboundReader& Reader() {
   if (reader == nullptr) {
-    HWND dialog = refreshDialog != NULLHANDLE ? refreshDialog : MainDialogWindow;
+    HWND dialog = RefreshDialog();
     reader = std::make_unique<OutboundReader>([dialog] { WinPostMsg(dialog, WM_OUTBOUND_READ, 0, 0); }, WatchTree);
   }
   return *reader;
@@ -54,11 +67,18 @@ void StopOutboundRefresh() {
   reader.reset();
   watch.reset();
   refreshDialog = NULLHANDLE;
+  toShow.clear();
+  filling = false;
+  filled = 0;
 }
 
 void RequestOutboundRescan() { Reader().RequestWhole(theOutbound.Path()); }
 
-bool OutboundRescanPending() { return reader != nullptr && reader->WholePending(); }
+bool OutboundRescanPending() {
+  if (std::any_of(toShow.begin(), toShow.end(), [](const OutboundSnapshot& reading) { return reading.whole; }))
+    return true;
+  return reader != nullptr && reader->WholePending();
+}
 
 int OutboundRescansShown() { return rescansShown; }
 
@@ -81,17 +101,47 @@ void TakeOutboundChanges() {
 
 bool ShowOutboundReadings(std::string& problem) {
   if (reader == nullptr) return false;
-  bool whole = false;
-  HWND list = WinWindowFromID(refreshDialog != NULLHANDLE ? refreshDialog : MainDialogWindow, kOutboundListId);
-  for (const OutboundSnapshot& reading : reader->Take()) {
+  for (OutboundSnapshot& reading : reader->Take()) {
     // The outbound's own address may have been refused meanwhile: the list is left as it is.
     if (!theOutbound.IsValid()) continue;
-    ShowOutboundReading(reading, list);
-    if (reading.whole) {
-      ++rescansShown;
-      whole = true;
-      problem = reading.problem;
+    // A whole reading makes whatever waits before it (and is not being shown) needless.
+    if (reading.whole && !filling) toShow.clear();
+    toShow.push_back(std::move(reading));
+  }
+  HWND dialog = RefreshDialog();
+  HWND list = WinWindowFromID(dialog, kOutboundListId);
+  bool whole = false;
+  while (!toShow.empty()) {
+    OutboundSnapshot& reading = toShow.front();
+    if (!reading.whole) {
+      ShowOutboundReading(reading, list);
+      toShow.pop_front();
+      continue;
     }
+    if (!filling) {
+      fillPlace = BeginOutboundFill(list);
+      filling = true;
+      filled = 0;
+    }
+    std::size_t to = std::min(reading.nodes.size(), filled + kLinesPerTurn);
+    InsertOutboundLines(list, reading.nodes, filled, to);
+    filled = to;
+    if (filled < reading.nodes.size()) {
+      WinPostMsg(dialog, WM_OUTBOUND_READ, 0, 0);
+      return whole;
+    }
+    EndOutboundFill(list, fillPlace);
+    filling = false;
+    ++rescansShown;
+    whole = true;
+    problem = reading.problem;
+    toShow.pop_front();
   }
   return whole;
+}
+
+bool ShowAfterOutboundFill(const OutboundSnapshot& reading) {
+  if (!filling) return false;
+  toShow.push_back(reading);
+  return true;
 }

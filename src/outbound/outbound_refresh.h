@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "core/outbound_snapshot.h"
+
 #include "pm/pm.h"
 
 // Starts the reader and the watch; their news reach dialog as WM_OUTBOUND_READ and
@@ -25,6 +27,11 @@ int OutboundRescansShown();
 // WM_OUTBOUND_CHANGED: the nodes whose files changed are read again (a new or vanished
 // directory, or lost changes, ask for a whole rescan).
 void TakeOutboundChanges();
-// WM_OUTBOUND_READ: shows every reading that is ready in the list. True when a whole rescan was
-// among them; problem then holds what the last one found to tell ("" when nothing).
+// WM_OUTBOUND_READ: shows the readings that are ready in the list. A whole rescan fills the list
+// a few hundred lines at a time and posts itself the message again for the rest, so the window
+// thread answers between the steps. True when a whole rescan was shown to its end; problem then
+// holds what it found to tell ("" when nothing).
 bool ShowOutboundReadings(std::string& problem);
+// While a whole rescan is being shown, queues reading (a node just written) behind it and
+// answers true; otherwise false, and the caller shows it at once.
+bool ShowAfterOutboundFill(const OutboundSnapshot& reading);

@@ -103,14 +103,17 @@ TEST_F(LiveOutbound, TheDialogAnswersWhileABigRescanRuns) {
   EXPECT_EQ(Lines().size(), 0u);
   EXPECT_TRUE(OutboundRescanPending());
 
-  // Keys are answered meanwhile.
+  // Keys are answered meanwhile, and a command's changed line is not lost to the filling list.
   PmTypeText(Control(kCommandBoxId), "poll crash 2:5020/1");
   EXPECT_EQ(WindowText(Control(kCommandBoxId)), "poll crash 2:5020/1");
+  PmPressKey(Control(kCommandBoxId), kKeyReturn);
+  EXPECT_EQ(WindowText(Control(kCommandBoxId)), "");
 
   ASSERT_TRUE(PmPumpUntil([&] { return !OutboundRescanPending(); }, 60000));
-  EXPECT_EQ(Lines().size(), LinesOnDisk(tree.Outbound()).size());
-  EXPECT_GE(Lines().size(), 5000u);
   EXPECT_EQ(StatusText(), "");
+  EXPECT_TRUE(PmPumpUntil([&] { return Lines() == LinesOnDisk(tree.Outbound()); }))
+      << "every node once, 2:5020/1 with its poll";
+  EXPECT_EQ(Lines().size(), 5001u);
 }
 
 }  // namespace

@@ -101,7 +101,9 @@ TEST_F(MainDialogCommands, RescanKeepsTheSelectionOnItsNode) {
     Command(kCmdRescan);
     ASSERT_EQ(Lines().size(), row.after.size());
     EXPECT_EQ(Selection(), row.selectedAfter);
-    if (row.selectedAfter != LIT_NONE) EXPECT_EQ(LineAt(list, row.selectedAfter).rfind(std::string(row.selected) + ",", 0), 0u);
+    if (row.selectedAfter != LIT_NONE) {
+      EXPECT_EQ(LineAt(list, row.selectedAfter).rfind(std::string(row.selected) + ",", 0), 0u);
+    }
     char address[128];
     EXPECT_EQ(SelectedNodeAddress(address) != nullptr, row.selectedAfter != LIT_NONE);
     EXPECT_EQ(StatusText(), "");
