@@ -189,9 +189,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs)
-      if (!run.error_occurred) {
-        times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        cpuTimes[run.benchmark_name()] = run.GetAdjustedCPUTime();
+      // A single run, or the median of repeated ones, under the benchmark's own name.
+      if (!run.error_occurred && (run.aggregate_name.empty() || run.aggregate_name == "median")) {
+        times[run.run_name.str()] = run.GetAdjustedRealTime();
+        cpuTimes[run.run_name.str()] = run.GetAdjustedCPUTime();
       }
   }
   std::map<std::string, double> times;
