@@ -77,10 +77,10 @@ class MainDialogOnTree {
     WinDestroyWindow(MainDialogWindow);
     PmProcessEvents();
   }
-  // Pumps until the rescan asked for is shown.
+  // Pumps until the rescan asked for is shown, waiting for events as the program's loop does.
   void Finish() const {
-    do PmProcessEvents();
-    while (OutboundRescanPending());
+    PmProcessEvents();
+    PmPumpUntil([] { return !OutboundRescanPending(); }, 60000);
   }
   SHORT Lines() const { return static_cast<SHORT>(WinSendMsg(list, LM_QUERYITEMCOUNT, 0, 0)); }
   HWND list;
