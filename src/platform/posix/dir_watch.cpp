@@ -65,6 +65,9 @@ class DirectoryWatch::Watcher {
  private:
   using Clock = std::chrono::steady_clock;
   static constexpr int kStopSliceMs = 200;
+  // Past this many changes waiting, they count as lost: whatever uses them reads everything again,
+  // which costs less than going through them, and the memory they hold stays bounded.
+  static constexpr std::size_t kMostChangesKept = 20000;
 
   void Run() {
     std::optional<Clock::time_point> deadline;
@@ -128,6 +131,12 @@ class DirectoryWatch::Watcher {
       return true;
     }
     if (event.len == 0) return false;
+    if (pending_.lost) return true;
+    if (pending_.entries.size() >= kMostChangesKept) {
+      pending_.entries.clear();
+      pending_.lost = true;
+      return true;
+    }
     pending_.entries.push_back({directory->second, event.name, (event.mask & IN_ISDIR) != 0});
     return true;
   }

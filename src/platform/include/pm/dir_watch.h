@@ -24,8 +24,8 @@ class DirectoryWatch {
   };
   struct Changes {
     std::vector<Change> entries;
-    // Changes were lost (the kernel's queue overflowed) or a watched directory went away:
-    // whatever was derived from the directories must be read again.
+    // Changes were lost (the kernel's queue overflowed, or too many waited) or a watched
+    // directory went away: whatever was derived from the directories must be read again.
     bool lost = false;
   };
 
