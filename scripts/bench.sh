@@ -93,6 +93,9 @@ END {
   n = 0
   row[++n] = "Outbound rescan + walk of every node line, 5,000 nodes / 50,000 items|BM_RescanAndWalkNodes|plain directory walk with stat of the same tree|BM_PlainWalkWithStat"
   row[++n] = "Outbound rescan + fill of the main dialog list (offscreen, painted)|BM_RescanAndFillList|plain directory walk with stat of the same tree|BM_PlainWalkWithStat"
+  row[++n] = "Window thread's longest block while the rescan runs on the reader thread (goal < 50 ms)|BM_WindowBlockDuringRescan|the same rescan read and shown on the window thread|BM_RescanOnWindowThread"
+  row[++n] = "Refresh of one changed node (read + line shown), 5,000-node outbound|BM_RefreshOneNode|the same rescan read and shown on the window thread|BM_RescanOnWindowThread"
+  row[++n] = "Delay from a change on disk to the node's updated line (watch, 100 ms coalescing)|BM_ChangeToLine||"
   row[++n] = "Nodelist index build, 40,000 entries (read, CRC check, index)|BM_BuildIndex|reading the file and counting its lines|BM_ReadAndCountLines"
   row[++n] = "Nodelist index build, 40,000 entries, CRC check left for a background thread|BM_BuildIndexDeferredCheck|reading the file and counting its lines|BM_ReadAndCountLines"
   row[++n] = "Nodelist CRC check alone|BM_CheckValue|reading the file and counting its lines|BM_ReadAndCountLines"

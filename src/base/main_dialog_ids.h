@@ -14,3 +14,8 @@ inline constexpr USHORT kCmdRescan = 1001;
 inline constexpr USHORT kCmdOpenLog = 1002;
 inline constexpr USHORT kCmdExit = 1008;
 inline constexpr ULONG kRescanTimerId = 60000;
+
+// Posted to the main dialog: the outbound's directories changed; a reading of the outbound is
+// ready to be shown.
+inline constexpr ULONG WM_OUTBOUND_CHANGED = WM_USER + 41;
+inline constexpr ULONG WM_OUTBOUND_READ = WM_USER + 42;

@@ -44,20 +44,12 @@ PmOut::PmOut(const settings::OutboundSettings& outbound) : Out(outbound.path.c_s
   addressInvalid_ = addressMessage_.empty() ? 0 : 1;
 }
 
-bool PmOut::RescanProblem(char* text, std::size_t size) const {
-  if (Path().empty()) {
-    std::snprintf(text, size, "No outbound path in %s", kConfigFile);
-    return true;
-  }
-  if (RescanError() != 0) {
-    std::snprintf(text, size, "Can't read outbound %s: %s", Path().c_str(), std::strerror(RescanError()));
-    return true;
-  }
+std::string RescanProblemText(const Out& out) {
+  if (out.Path().empty()) return std::string("No outbound path in ") + kConfigFile;
+  if (out.RescanError() != 0)
+    return "Can't read outbound " + out.Path() + ": " + std::strerror(out.RescanError());
   // Items binkd will not send, or a flow file that cannot be read, must not pass unseen.
-  std::string warning = Warning();
-  if (warning.empty()) return false;
-  std::snprintf(text, size, "%s", warning.c_str());
-  return true;
+  return out.Warning();
 }
 
 std::string PmOut::WriteFailure() const {

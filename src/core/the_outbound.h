@@ -15,9 +15,6 @@ class PmOut : public Out {
   bool IsValid() const { return addressInvalid_ == 0; }
   // Creates the mailer's rescan flag file, or empties it (path read at the first call).
   static void RescanFlagFile();
-  // What kept the last Rescan from the outbound, as a text for the operator (no path set, or
-  // the directory cannot be read); false, and text untouched, when nothing did.
-  bool RescanProblem(char* text, std::size_t size) const;
   // What the last WriteNode's failure is told as: the busy text when a mark was held, else
   // the file and the system's reason.
   std::string WriteFailure() const;
@@ -32,3 +29,7 @@ class PmOut : public Out {
 };
 
 extern PmOut theOutbound;
+
+// What kept out's last Rescan from the outbound, or what the operator must know about what it
+// found (items binkd will not send, a flow file it could not read); "" when nothing.
+std::string RescanProblemText(const Out& out);

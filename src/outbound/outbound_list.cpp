@@ -1,7 +1,9 @@
 #include "outbound/outbound_list.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <tuple>
 #include <set>
 #include <string>
 #include <string_view>
@@ -12,6 +14,7 @@
 #include "base/window_helpers.h"
 #include "core/the_outbound.h"
 #include "outbound/column_rows.h"
+#include "outbound/outbound_refresh.h"
 
 PFNWP previousHeaderProc = nullptr;
 
@@ -88,24 +91,127 @@ const MessageTable kHeaderTable[] = {
 }  // namespace
 
 void FillOutboundList(Out& out, HWND list) {
-  OutNode node;
-  WinSendMsg(list, LM_DELETEALL, 0, 0);
-  elsewhereNodes.clear();
-  if (!out.HasNodes()) return;
-  out.First();
-  do {
+  OutboundSnapshot reading;
+  reading.whole = true;
+  if (out.HasNodes() && out.First()) {
+    OutNode node;
     char line[kLineTextSize];
-    out.GetNode(node);
-    node.GetLine(line);
-    if (!node.ElsewhereDirectory().empty()) elsewhereNodes.insert(AddressField(line));
-    WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(line));
-  } while (out.Next());
+    do {
+      out.GetNode(node);
+      node.GetLine(line);
+      reading.nodes.push_back({AddressField(line), line, !node.ElsewhereDirectory().empty()});
+    } while (out.Next());
+  }
+  ShowOutboundReading(reading, list);
 }
 
-void RescanOutbound(HWND list) {
+void RescanOutbound(HWND) {
   if (!theOutbound.IsValid()) return;
-  theOutbound.Rescan();
-  FillOutboundList(theOutbound, list);
+  RequestOutboundRescan();
+}
+
+namespace {
+
+// Where a node stands in the library's order: zone, net, node, point.
+using NodeOrder = std::tuple<unsigned, unsigned, unsigned, unsigned>;
+
+NodeOrder OrderOf(const char* address) {
+  unsigned zone = 0, net = 0, node = 0, point = 0;
+  std::sscanf(address, "%u:%u/%u.%u", &zone, &net, &node, &point);
+  return {zone, net, node, point};
+}
+
+std::string LineAt(HWND list, SHORT index) {
+  char text[kLineTextSize] = {};
+  WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(index, kLineTextSize), MPFROMP(text));
+  return text;
+}
+
+// The index before which a node's line belongs: the lines stand in the library's order.
+SHORT PlaceOfNode(HWND list, const std::string& address) {
+  NodeOrder wanted = OrderOf(address.c_str());
+  auto low = SHORT{0};
+  auto high = static_cast<SHORT>(WinSendMsg(list, LM_QUERYITEMCOUNT, 0, 0));
+  while (low < high) {
+    auto middle = static_cast<SHORT>(low + (high - low) / 2);
+    if (OrderOf(LineAt(list, middle).c_str()) < wanted) low = static_cast<SHORT>(middle + 1);
+    else high = middle;
+  }
+  return low;
+}
+
+SHORT SelectedIndex(HWND list) {
+  return static_cast<SHORT>(WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), 0));
+}
+
+// Puts the selection on the node's line, or takes it away when the node has none.
+void SelectNode(HWND list, const std::string& address) {
+  SHORT index = FindNodeLine(address.c_str());
+  SHORT selected = SelectedIndex(list);
+  if (index == selected) return;
+  if (index >= 0) {
+    WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(index), MPFROMSHORT(TRUE));
+  } else if (selected >= 0) {
+    WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(selected), MPFROMSHORT(FALSE));
+  }
+}
+
+void ShowNodeLine(HWND list, const NodeLineEntry& node) {
+  SHORT index = FindNodeLine(node.address.c_str());
+  bool found = index != LIT_NONE && index != LIT_ERROR;
+  if (node.elsewhere) elsewhereNodes.insert(node.address);
+  else elsewhereNodes.erase(node.address);
+  if (node.line.empty()) {
+    if (found) WinSendMsg(list, LM_DELETEITEM, MPFROMSHORT(index), 0);
+  } else if (found) {
+    WinSendMsg(list, LM_SETITEMTEXT, MPFROMSHORT(index), MPFROMP(node.line.c_str()));
+  } else {
+    WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(PlaceOfNode(list, node.address)), MPFROMP(node.line.c_str()));
+  }
+}
+
+}  // namespace
+
+OutboundListPlace BeginOutboundFill(HWND list) {
+  OutboundListPlace place;
+  char selected[kLineTextSize];
+  if (SelectedNodeAddress(selected) != nullptr) place.selected = selected;
+  // The node at the top stays at the top, where the operator scrolled to.
+  auto top = static_cast<SHORT>(WinSendMsg(list, LM_QUERYTOPINDEX, 0, 0));
+  if (top >= 0) place.top = AddressField(LineAt(list, top).c_str());
+  WinSendMsg(list, LM_DELETEALL, 0, 0);
+  elsewhereNodes.clear();
+  return place;
+}
+
+void InsertOutboundLines(HWND list, const std::vector<NodeLineEntry>& nodes, std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < to && i < nodes.size(); ++i) {
+    const NodeLineEntry& node = nodes[i];
+    if (node.line.empty()) continue;
+    if (node.elsewhere) elsewhereNodes.insert(node.address);
+    WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(node.line.c_str()));
+  }
+}
+
+void EndOutboundFill(HWND list, const OutboundListPlace& place) {
+  auto count = static_cast<SHORT>(WinSendMsg(list, LM_QUERYITEMCOUNT, 0, 0));
+  if (!place.top.empty() && count > 0)
+    WinSendMsg(list, LM_SETTOPINDEX, MPFROMSHORT(std::min<SHORT>(PlaceOfNode(list, place.top), count - 1)), 0);
+  if (!place.selected.empty()) SelectNode(list, place.selected);
+}
+
+void ShowOutboundReading(const OutboundSnapshot& reading, HWND list) {
+  if (reading.whole) {
+    OutboundListPlace place = BeginOutboundFill(list);
+    InsertOutboundLines(list, reading.nodes, 0, reading.nodes.size());
+    EndOutboundFill(list, place);
+    return;
+  }
+  // The selection belongs to a node, not to a position: lines come and go before it.
+  char selected[kLineTextSize];
+  bool hadSelection = SelectedNodeAddress(selected) != nullptr;
+  for (const NodeLineEntry& node : reading.nodes) ShowNodeLine(list, node);
+  if (hadSelection) SelectNode(list, selected);
 }
 
 char* SelectedNodeAddress(char* buffer) {
@@ -131,16 +237,21 @@ SHORT FindNodeLine(const char* line) {
 }
 
 void UpdateNodeLine(const char* line) {
+  // A written node has all its items in binkd's directory.
+  OutboundSnapshot reading;
+  reading.nodes.push_back({AddressField(line), line, false});
+  // The list being filled has no place for the line yet: it follows the fill.
+  if (ShowAfterOutboundFill(reading)) return;
+  // While the outbound cannot be read the list is left as it is, as a rescan would leave it.
   SHORT index = FindNodeLine(line);
-  if (index == LIT_NONE || index == LIT_ERROR) {
-    RescanOutbound(OutboundList());
-    return;
-  }
-  elsewhereNodes.erase(AddressField(line));
-  WinSendMsg(OutboundList(), LM_SETITEMTEXT, MPFROMSHORT(index), MPFROMP(line));
+  if ((index == LIT_NONE || index == LIT_ERROR) && !theOutbound.IsValid()) return;
+  ShowOutboundReading(reading, OutboundList());
 }
 
 void RemoveNodeLine(const char* line) {
+  OutboundSnapshot reading;
+  reading.nodes.push_back({AddressField(line), "", false});
+  if (ShowAfterOutboundFill(reading)) return;
   SHORT index = FindNodeLine(line);
   if (index == LIT_NONE || index == LIT_ERROR) return;
   elsewhereNodes.erase(AddressField(line));

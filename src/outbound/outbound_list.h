@@ -4,8 +4,12 @@
 // are multiples of the list font's average character width. Main thread only.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/outbound_snapshot.h"
 #include "outbound/outbound.h"
 #include "pm/pm.h"
 
@@ -14,15 +18,32 @@ inline constexpr SHORT kOutboundLineWidth = 57;
 
 // Empties the list and inserts one line per node of out, in the library's order.
 void FillOutboundList(Out& out, HWND list);
-// Re-reads theOutbound into the list; while theOutbound is invalid the list is left alone.
+// Asks for theOutbound to be re-read into the list off the window thread (see
+// outbound_refresh.h); while theOutbound is invalid nothing happens and the list is left alone.
 void RescanOutbound(HWND list);
+// Shows a reading of the outbound: a whole one replaces every line, one of single nodes
+// replaces, removes or inserts (at its place in the library's order) their lines. The
+// selection stays on its node, or goes when the node's line goes.
+void ShowOutboundReading(const OutboundSnapshot& reading, HWND list);
+
+// A whole reading shown in steps, so that the window thread answers between them: Begin
+// remembers the selected node and the node at the top and empties the list, each Insert adds
+// the lines of nodes [from, to), End puts the selection and the top back.
+struct OutboundListPlace {
+  std::string selected;  // "" when no line was selected
+  std::string top;
+};
+OutboundListPlace BeginOutboundFill(HWND list);
+void InsertOutboundLines(HWND list, const std::vector<NodeLineEntry>& nodes, std::size_t from, std::size_t to);
+void EndOutboundFill(HWND list, const OutboundListPlace& place);
 // The address field of the selected line into buffer (at least 128 bytes), or null and the
 // buffer untouched when no line is selected.
 char* SelectedNodeAddress(char* buffer);
 // Index of the line whose address field is the address field of line (in any case), or
 // LIT_NONE.
 SHORT FindNodeLine(const char* line);
-// Replaces the node's line with line; a node without a line re-reads the whole outbound.
+// Replaces the node's line with line; a node without a line gets one at its place in the
+// library's order.
 void UpdateNodeLine(const char* line);
 // Deletes the node's line, if it has one.
 void RemoveNodeLine(const char* line);

@@ -12,6 +12,7 @@
 #include "nodelist/nodelist_browser.h"
 #include "outbound/node_viewer.h"
 #include "outbound/outbound_list.h"
+#include "outbound/outbound_refresh.h"
 #include "core/the_outbound.h"
 #include "base/message_table.h"
 #include "base/positions.h"
@@ -26,6 +27,9 @@ LONG tickCounter = 0;
 bool startupNoticePending = false;
 // A notice shown at start is not overwritten by the background check's later one.
 bool startupNoticeShown = false;
+// The rescan command showed "Updating outbound..." and waits for its reading. A rescan the
+// watch asked for (a new directory) leaves the status line alone.
+bool rescanCommandPending = false;
 
 MRESULT InitMainDialog(HWND hwnd, ULONG, MPARAM, MPARAM) {
   MainDialogWindow = hwnd;
@@ -34,6 +38,7 @@ MRESULT InitMainDialog(HWND hwnd, ULONG, MPARAM, MPARAM) {
   settings::ForgetRescanMinutes();
   startupNoticePending = true;
   startupNoticeShown = false;
+  rescanCommandPending = false;
   HWND header = WinWindowFromID(hwnd, kHeaderId);
   HWND list = WinWindowFromID(hwnd, kOutboundListId);
   HWND commandBox = WinWindowFromID(hwnd, kCommandBoxId);
@@ -51,6 +56,7 @@ MRESULT InitMainDialog(HWND hwnd, ULONG, MPARAM, MPARAM) {
   FitMainDialogToColumns();
   for (int n = 1; n <= LogQuantity(); ++n)
     WinPostMsg(hwnd, WM_COMMAND, MPFROM2SHORT(kCmdOpenLog, static_cast<USHORT>(n)), 0);
+  StartOutboundRefresh(hwnd);
   WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(kCmdRescan), 0);
   LoadCommandHistory();
   WinStartTimer(WinQueryAnchorBlock(hwnd), hwnd, kRescanTimerId, 60000);
@@ -103,20 +109,36 @@ void ShowStartupNotice(HWND hwnd) {
   if (startupNoticeShown) ShowStatus(hwnd, "%s", notice.c_str());
 }
 
+// The end of a rescan: what it found to tell, else an empty line.
+void FinishRescan(HWND hwnd, const std::string& problem) {
+  rescanCommandPending = false;
+  // An outbound that could not be read must not pass for an empty one.
+  ShowStatus(hwnd, "%s", problem.c_str());
+  if (startupNoticePending) ShowStartupNotice(hwnd);
+}
+
+// The outbound is read on another thread; the dialog answers meanwhile, and its reading
+// (OutboundRead) fills the list and ends the rescan.
 void RescanCommand(HWND hwnd) {
   ShowStatus(hwnd, "Updating outbound...");
-  HWND list = WinWindowFromID(hwnd, kOutboundListId);
-  auto selected = static_cast<USHORT>(WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), 0));
-  RescanOutbound(list);
-  WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(selected), MPFROMSHORT(TRUE));
-  // An outbound that could not be read must not pass for an empty one.
-  char problem[kStatusTextSize];
-  if (theOutbound.IsValid() && theOutbound.RescanProblem(problem, sizeof problem)) {
-    ShowStatus(hwnd, "%s", problem);
-  } else {
-    ShowStatus(hwnd, "");
+  if (theOutbound.IsValid()) {
+    rescanCommandPending = true;
+    RescanOutbound(WinWindowFromID(hwnd, kOutboundListId));
+    return;
   }
-  if (startupNoticePending) ShowStartupNotice(hwnd);
+  FinishRescan(hwnd, "");
+}
+
+MRESULT OutboundRead(HWND hwnd, ULONG, MPARAM, MPARAM) {
+  std::string problem;
+  // Rescans asked for meanwhile keep "Updating outbound..." until the last one is shown.
+  if (ShowOutboundReadings(problem) && rescanCommandPending && !OutboundRescanPending()) FinishRescan(hwnd, problem);
+  return 0;
+}
+
+MRESULT OutboundChanged(HWND, ULONG, MPARAM, MPARAM) {
+  TakeOutboundChanges();
+  return 0;
 }
 
 MRESULT MainCommand(HWND hwnd, ULONG, MPARAM mp1, MPARAM) {
@@ -162,6 +184,8 @@ MRESULT MainClose(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   WinSendMsg(NodelistBrowserWindow, WM_CLOSE, 0, 0);
   for (int n = 1; n <= LogQuantity(); ++n) WinSendMsg(GetLogWindow(n), WM_CLOSE, 0, 0);
   ClosePositionsProfile();
+  // A reading under way ends first: nothing may be posted to a dialog that is gone.
+  StopOutboundRefresh();
   return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
 
@@ -194,6 +218,8 @@ const MessageTable kMainDialogTable[] = {
     {WM_DRAWITEM, OutboundDrawItem},
     {WM_TIMER, MainTimer},
     {WM_NODELIST_CHECKED, NodelistChecked},
+    {WM_OUTBOUND_CHANGED, OutboundChanged},
+    {WM_OUTBOUND_READ, OutboundRead},
     {0, nullptr},
 };
 

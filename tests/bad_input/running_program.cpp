@@ -1,5 +1,6 @@
 #include "running_program.h"
 
+#include "outbound/outbound_refresh.h"
 #include "pm/testing.h"
 #include "shell/main_dialog.h"
 #include "base/window_helpers.h"
@@ -18,7 +19,7 @@ RunningProgram::RunningProgram(int watchdogMs) {
   });
   main_ = std::make_unique<Main>(0, nullptr);
   started_ = mainDialog != NULLHANDLE && mainDialog == MainDialogWindow &&
-             PmPumpUntil([&] { return rescans_ >= 1; }, watchdogMs) && WinIsWindowVisible(MainDialogWindow);
+             PmPumpUntil([&] { return rescans_ >= 1 && !OutboundRescanPending(); }, watchdogMs) && WinIsWindowVisible(MainDialogWindow);
   // The spy must not outlive the local it writes to.
   PmSetMessageSpy([this](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM) {
     if (msg == WM_INITDLG && hwnd != MainDialogWindow) WinPostMsg(hwnd, WM_CLOSE, 0, 0);
@@ -42,7 +43,7 @@ std::vector<std::string> RunningProgram::Lines() const {
 bool RunningProgram::Rescan() {
   int before = rescans_;
   WinPostMsg(MainDialogWindow, WM_COMMAND, MPFROMSHORT(kCmdRescan), 0);
-  return PmPumpUntil([&] { return rescans_ > before; });
+  return PmPumpUntil([&] { return rescans_ > before && !OutboundRescanPending(); });
 }
 
 bool RunningProgram::Stop() {

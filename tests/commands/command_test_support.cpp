@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "outbound/outbound_list.h"
+#include "outbound/outbound_refresh.h"
 #include "core/the_outbound.h"
 #include "pm/testing.h"
 #include "shell/main_dialog.h"
@@ -19,7 +20,7 @@ void MainDialogOverOutbound::SetUp() {
   box = WinWindowFromID(main, kBoxControl);
   list = WinWindowFromID(main, kListControl);
   ASSERT_NE(box, NULLHANDLE);
-  PmProcessEvents();  // the start-up rescan
+  ASSERT_TRUE(PmPumpUntil([] { return OutboundRescansShown() > 0 && !OutboundRescanPending(); }));  // start-up
 }
 
 void MainDialogOverOutbound::TearDown() {

@@ -281,3 +281,52 @@ BusyClearing Out::ClearStaleBusy(const OutNode& node) {
   if (!lock) return {BusyClearing::kNotBusy, ""};
   return outbound_detail::ClearStaleBusyMarks({*lock}, std::time(nullptr));
 }
+
+std::vector<std::string> Out::TreeDirectories() const {
+  std::vector<std::string> directories;
+  if (path_.empty() || fido::ownAddress.zone == 0) return directories;
+  directories.push_back(SplitPath(path_).first);
+  for (const NodeDirectory& zone : ZoneDirectories(path_, fido::ownAddress.zone)) {
+    directories.push_back(zone.path);
+    for (const DirEntry& entry : ListDirectory(zone.path))
+      if (entry.directory && bso::ParsePointDirName(entry.name)) directories.push_back(zone.path + "/" + entry.name);
+  }
+  return directories;
+}
+
+namespace {
+
+// Zone of a directory path beside the outbound (any spelling).
+std::optional<std::uint16_t> ZoneOfPath(const std::string& directory, const std::string& outbound) {
+  auto [parent, name] = SplitPath(directory);
+  auto [outboundParent, outboundName] = SplitPath(outbound);
+  if (parent != outboundParent) return std::nullopt;
+  return bso::ZoneOfAnyDirectory(name, outboundName, fido::ownAddress.zone);
+}
+
+}  // namespace
+
+std::optional<std::string> Out::NodeOfFile(const std::string& directory, const std::string& name) const {
+  if (path_.empty() || fido::ownAddress.zone == 0) return std::nullopt;
+  std::optional<bso::NodeFileName> parsed = bso::ParseNodeFileName(name);
+  if (!parsed) return std::nullopt;
+  auto net = static_cast<std::uint16_t>(parsed->number >> 16);
+  auto node = static_cast<std::uint16_t>(parsed->number & 0xffff);
+  if (std::optional<std::uint16_t> zone = ZoneOfPath(directory, path_)) {
+    if (net > 32767 || node > 32767) return std::nullopt;
+    return AddressText(*zone, net, node, 0);
+  }
+  auto [zoneDirectory, pointDirectory] = SplitPath(directory);
+  std::optional<bso::PointDirName> boss = bso::ParsePointDirName(pointDirectory);
+  std::optional<std::uint16_t> zone = ZoneOfPath(zoneDirectory, path_);
+  if (!boss || !zone || parsed->number == 0 || parsed->number > 32767) return std::nullopt;
+  if (boss->net > 32767 || boss->node > 32767) return std::nullopt;
+  return AddressText(*zone, boss->net, boss->node, static_cast<std::uint16_t>(parsed->number));
+}
+
+bool Out::IsTreeDirectory(const std::string& directory, const std::string& name) const {
+  if (path_.empty() || fido::ownAddress.zone == 0) return false;
+  std::string path = directory + "/" + name;
+  return ZoneOfPath(path, path_).has_value() ||
+         (bso::ParsePointDirName(name).has_value() && ZoneOfPath(directory, path_).has_value());
+}

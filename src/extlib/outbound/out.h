@@ -72,6 +72,15 @@ class Out : public OutIterator {
   // an operator's explicit request clears a mark.
   BusyClearing ClearStaleBusy(const OutNode& node);
 
+  // The directories whose changes can change the outbound: the outbound's parent (where zone
+  // directories appear), every zone directory in any spelling and every point directory in them.
+  std::vector<std::string> TreeDirectories() const;
+  // The address ("2:5020/1.3", as a node line shows it) of the node whose file name stands in
+  // directory; none for a name or directory that holds no node's files.
+  std::optional<std::string> NodeOfFile(const std::string& directory, const std::string& name) const;
+  // Whether name in directory is a zone or point directory of this outbound.
+  bool IsTreeDirectory(const std::string& directory, const std::string& name) const;
+
  private:
   std::size_t Count() const override { return nodes_.size(); }
   // Where binkd keeps the node's files and busy mark (names in lower case).

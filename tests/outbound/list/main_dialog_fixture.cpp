@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/the_outbound.h"
+#include "outbound/outbound_refresh.h"
 #include "pm/testing.h"
 #include "shell/main_dialog.h"
 #include "support/window_probes.h"
@@ -42,7 +43,7 @@ void MainDialogTest::Start(const std::string& outboundKeys, const std::string& s
   });
   application_ = std::make_unique<Main>(0, nullptr);
   ASSERT_EQ(dialog_, MainDialogWindow);
-  ASSERT_TRUE(PmPumpUntil([&] { return Count(kCmdRescan) == 1; }));
+  ASSERT_TRUE(PmPumpUntil([&] { return Count(kCmdRescan) == 1 && !OutboundRescanPending(); }));
 }
 
 HWND MainDialogTest::List() const { return Control(kOutboundListId); }
@@ -69,4 +70,8 @@ void MainDialogTest::Command(USHORT command) {
   int before = Count(command);
   WinPostMsg(dialog_, WM_COMMAND, MPFROMSHORT(command), 0);
   ASSERT_TRUE(PmPumpUntil([&] { return Count(command) > before; }));
+  // A rescan ends when the reading it asked for is shown.
+  if (command == kCmdRescan) {
+    ASSERT_TRUE(PmPumpUntil([] { return !OutboundRescanPending(); }));
+  }
 }

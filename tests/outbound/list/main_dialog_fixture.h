@@ -39,7 +39,7 @@ class MainDialogTest : public testing::Test {
   // Commands (low 16 bits of mp1) that reached the dialog so far, with their high halves.
   const std::vector<ULONG>& Commands() const { return commands_; }
   int Count(USHORT command) const;
-  // Posts a command and waits until the dialog has handled it.
+  // Posts a command and waits until the dialog has handled it (a rescan: until it is shown).
   void Command(USHORT command);
 
   TempDir dir;

@@ -1,5 +1,5 @@
-// The main dialog's commands on a real outbound: start-up, rescans that keep the selection by
-// position, the periodic rescan, View and the list's Enter and double-click.
+// The main dialog's commands on a real outbound: start-up, rescans that keep the selection on
+// its node, the periodic rescan, View and the list's Enter and double-click.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -53,38 +53,59 @@ TEST_F(MainDialogCommands, StartUpOpensEachLogThenRescansOnceAndFillsTheList) {
   EXPECT_EQ(Lines().size(), 3u);
 }
 
-TEST_F(MainDialogCommands, RescanKeepsTheSelectionByPosition) {
+// The outbound holds exactly the given nodes.
+void NodesAt(BsoTree& tree, const std::vector<std::string>& addresses) {
+  std::filesystem::remove_all(tree.Outbound());
+  std::filesystem::create_directories(tree.Outbound());
+  for (const std::string& address : addresses) tree.Netmail(address, 'o', 100);
+}
+
+std::vector<std::string> Net(int net, int first, int last) {
+  std::vector<std::string> addresses;
+  for (int node = first; node <= last; ++node) addresses.push_back("2:" + std::to_string(net) + "/" + std::to_string(node));
+  return addresses;
+}
+
+std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST_F(MainDialogCommands, RescanKeepsTheSelectionOnItsNode) {
   Start();
   HWND list = List();
   struct Row {
     const char* probes;
-    SHORT selectedBefore;
-    int nodesAfter;
+    const char* selected;  // "" for none
+    std::vector<std::string> after;
     SHORT selectedAfter;
   } rows[] = {
-      {"the list got shorter than the index", 5, 3, LIT_NONE},
-      {"another node at the same index", 5, 10, 5},
-      {"the last line stays the last", 9, 10, 9},
-      {"nothing selected before", LIT_NONE, 10, LIT_NONE},
+      {"lines come before the selected node", "2:5020/6", Join(Net(5010, 1, 3), Net(5020, 1, 10)), 8},
+      {"lines go before it", "2:5020/6", Net(5020, 5, 10), 1},
+      {"the list got shorter than its old index", "2:5020/10", Net(5020, 9, 10), 1},
+      {"another node now stands at its old index", "2:5020/6", Join(Net(5020, 1, 5), Net(5020, 7, 10)), LIT_NONE},
+      {"the node is gone", "2:5020/6", Net(5021, 1, 10), LIT_NONE},
+      {"nothing selected before", "", Net(5020, 1, 10), LIT_NONE},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.probes);
-    Nodes(tree, 5020, 10);
+    NodesAt(tree, Net(5020, 1, 10));
     Command(kCmdRescan);
     ASSERT_EQ(Lines().size(), 10u);
     if (SHORT kept = Selection(); kept != LIT_NONE)
       WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(kept), MPFROMSHORT(FALSE));
-    if (row.selectedBefore != LIT_NONE)
-      WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(row.selectedBefore), MPFROMSHORT(TRUE));
-    ASSERT_EQ(Selection(), row.selectedBefore);
+    if (*row.selected != '\0')
+      WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(FindNodeLine(row.selected)), MPFROMSHORT(TRUE));
 
-    Nodes(tree, 5021, row.nodesAfter);
+    NodesAt(tree, row.after);
     Command(kCmdRescan);
-    ASSERT_EQ(Lines().size(), static_cast<std::size_t>(row.nodesAfter));
+    ASSERT_EQ(Lines().size(), row.after.size());
     EXPECT_EQ(Selection(), row.selectedAfter);
     if (row.selectedAfter != LIT_NONE) {
-      EXPECT_EQ(LineAt(list, row.selectedAfter).rfind("2:5021/", 0), 0u);
+      EXPECT_EQ(LineAt(list, row.selectedAfter).rfind(std::string(row.selected) + ",", 0), 0u);
     }
+    char address[128];
+    EXPECT_EQ(SelectedNodeAddress(address) != nullptr, row.selectedAfter != LIT_NONE);
     EXPECT_EQ(StatusText(), "");
   }
 }

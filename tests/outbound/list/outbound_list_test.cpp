@@ -116,7 +116,7 @@ TEST_F(OutboundListTest, UpdateNodeLineReplacesOnlyTheNodesOwnLine) {
   EXPECT_EQ(Lines(), expected);
 }
 
-TEST_F(OutboundListTest, UpdateNodeLineOfANodeWithoutALineRereadsTheOutbound) {
+TEST_F(OutboundListTest, UpdateNodeLineOfANodeWithoutALineInsertsItInTheLibrarysOrder) {
   tree.Files("2:5020/1", 'c', {10});
   tree.Files("2:5020/3", 'c', {10});
   Start();

@@ -14,6 +14,7 @@
 
 #include "bso_tree.h"
 #include "outbound/outbound_list.h"
+#include "outbound/outbound_refresh.h"
 #include "core/the_outbound.h"
 #include "pm/testing.h"
 #include "shell/main_dialog.h"
@@ -116,7 +117,7 @@ TEST(StartupNoticeChild, Run) {
     EXPECT_EQ(ListLines(list), lines);
     EXPECT_EQ(StatusLine(), "");
   } else {
-    ASSERT_TRUE(PmPumpUntil([&] { return rescans == 1; }));
+    ASSERT_TRUE(PmPumpUntil([&] { return rescans == 1 && !OutboundRescanPending(); }));
     EXPECT_EQ(ListLines(list).size(), 1u);
     // Checked on a thread of its own: told by the first rescan or when the check ends.
     EXPECT_TRUE(PmPumpUntil([] { return StatusLine().find("NODELIST.003 fails its CRC check") != std::string::npos; }))

@@ -4,6 +4,7 @@
 
 #include "controls/controls.h"
 #include "outbound/outbound.h"
+#include "outbound/outbound_refresh.h"
 #include "core/the_outbound.h"
 #include "pm/testing.h"
 #include "shell/main_dialog.h"
@@ -89,6 +90,7 @@ std::vector<std::string> ViewerTest::MainLines() { return ListItems(WinWindowFro
 
 bool ViewerTest::OutboundListFills() {
   WinSendMsg(MainDialogWindow, WM_COMMAND, MPFROMSHORT(kCmdRescan), 0);
+  PmPumpUntil([] { return !OutboundRescanPending(); });
   return !MainLines().empty();
 }
 

@@ -106,13 +106,13 @@ std::vector<std::string> SavedPositions(const TempDir& dir) {
   return keys;
 }
 
-// The child: the main routine's steps, with the operator's clicks posted once the first rescan
-// has filled the list: select the node, View, then Nodelist from inside the viewer's loop.
+// The child: the main routine's steps, with the operator's clicks posted once the first rescan's
+// reading arrives (they run after it has filled the list): select the node, View, then Nodelist from inside the viewer's loop.
 TEST(SessionChild, Run) {
   if (std::getenv(kChildVariable) == nullptr) GTEST_SKIP() << "runs as the child process of the session tests";
   bool clicked = false;
-  PmSetMessageSpy([&](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM) {
-    if (hwnd == MainDialogWindow && msg == WM_COMMAND && SHORT1FROMMP(mp1) == kCmdRescan && !clicked) {
+  PmSetMessageSpy([&](HWND hwnd, ULONG msg, MPARAM, MPARAM) {
+    if (hwnd == MainDialogWindow && msg == WM_OUTBOUND_READ && !clicked) {
       clicked = true;
       WinPostMsg(WinWindowFromID(hwnd, kOutboundListId), LM_SELECTITEM, MPFROMSHORT(0), MPFROMSHORT(TRUE));
       WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(kCmdView), 0);
