@@ -352,6 +352,8 @@ TEST_F(NodeViewer, OkRemovesTheLineOfANodeLeftWithoutItems) {
 }
 
 TEST_F(NodeViewer, AFailedWriteIsReportedInTheMainStatusLine) {
+  // The list as read after the fixture's files were written, not whatever the first rescan saw.
+  ASSERT_TRUE(OutboundListFills());
   Lines lines = MainLines();
   ASSERT_TRUE(InViewer("2:5020/2", [&] {
     EditNode();
