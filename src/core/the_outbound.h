@@ -13,7 +13,8 @@ class PmOut : public Out {
   PmOut();
 
   bool IsValid() const { return addressInvalid_ == 0; }
-  // Creates the mailer's rescan flag file, or empties it (path read at the first call).
+  // Creates the mailer's rescan flag file, or empties it (path read at the first call), and
+  // tells binkd of the change (core/binkd_signal.h).
   static void RescanFlagFile();
   // What kept the last Rescan from the outbound, as a text for the operator (no path set, or
   // the directory cannot be read); false, and text untouched, when nothing did.
