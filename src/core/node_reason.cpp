@@ -101,8 +101,11 @@ std::string OtherOutbound(const Out& out, const binkd::Config& config, const bin
   return Fitted("binkd's outbound is ", domain->outbound, ", not this one");
 }
 
-std::string BusyReason(const Out& out, const OutNode& node) {
+std::string BusyReason(const Out& out, const OutNode& node, bool ownMarkCounts) {
   std::vector<BusyHolder> holders = out.BusyHolders(node);
+  if (!ownMarkCounts) {
+    std::erase_if(holders, [](const BusyHolder& holder) { return holder.pid && *holder.pid == getpid(); });
+  }
   if (holders.empty()) return "";
   for (const BusyHolder& holder : holders) {
     if (!holder.pid || !holder.running) continue;
@@ -210,7 +213,8 @@ BinkdView ReadBinkdView(const std::string& configPath, const binkd::SystemFiles&
 
 BinkdView ReadBinkdView() { return ReadBinkdView(settings::BinkdConfigPath()); }
 
-std::string NodeReason(const Out& out, const OutNode& node, const BinkdView& view, std::time_t now) {
+std::string NodeReason(const Out& out, const OutNode& node, const BinkdView& view, std::time_t now,
+                       bool ownMarkCounts) {
   if (!view.configProblem.empty()) return Cut(view.configProblem, kReasonLength);
   std::optional<binkd::FtnAddress> address;
   if (view.config) {
@@ -223,7 +227,7 @@ std::string NodeReason(const Out& out, const OutNode& node, const BinkdView& vie
       return Fitted("binkd does not know ", address->Text(), ": no node line, no defnode");
     }
   }
-  if (std::string busy = BusyReason(out, node); !busy.empty()) return busy;
+  if (std::string busy = BusyReason(out, node, ownMarkCounts); !busy.empty()) return busy;
 
   std::optional<bso::NodeLocation> location =
       bso::LocateNode(node.GetAddress().addr, out.Path(), fido::ownAddress.zone);
@@ -254,9 +258,9 @@ std::string NodeReason(const Out& out, const OutNode& node, const BinkdView& vie
   return "";
 }
 
-std::string NodeReasonOf(const char* address) {
+std::string NodeReasonOf(const char* address, bool ownMarkCounts) {
   OutNode node(address);
   if (!node.IsValidAddress()) return "";
   theOutbound.ReadNode(node);
-  return NodeReason(theOutbound, node, ReadBinkdView(), std::time(nullptr));
+  return NodeReason(theOutbound, node, ReadBinkdView(), std::time(nullptr), ownMarkCounts);
 }

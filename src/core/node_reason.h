@@ -41,7 +41,10 @@ BinkdView ReadBinkdView();
 
 // The reason for node of out (as read by out.ReadNode or a rescan), or "" when none is known
 // and nothing stands in binkd's way without a configuration. now: the present, for .hld.
-std::string NodeReason(const Out& out, const OutNode& node, const BinkdView& view, std::time_t now);
+// ownMarkCounts false: a busy mark of this process (the node viewer's) is passed over, so the
+// viewer tells what else stops the node.
+std::string NodeReason(const Out& out, const OutNode& node, const BinkdView& view, std::time_t now,
+                       bool ownMarkCounts = true);
 
 // One reason for the node at address, read afresh: for the status lines. "" for a bad address.
-std::string NodeReasonOf(const char* address);
+std::string NodeReasonOf(const char* address, bool ownMarkCounts = true);

@@ -56,7 +56,8 @@ Unholding UnholdNode(Out& out, const OutNode& node, bool markHeld) {
   } else if (!Remove(location->Path("hld"), failure) || !Remove(location->Path("try"), failure)) {
     result = {Unholding::kFailed, failure};
   }
-  if (!markHeld) out.SetBusy(node, 0);
+  if (markHeld) return result;
+  out.SetBusy(node, 0);
   if (result.outcome == Unholding::kCleared) PmOut::RescanFlagFile();
   return result;
 }

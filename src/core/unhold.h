@@ -16,6 +16,7 @@ struct Unholding {
   std::string text;
 };
 
-// Takes the node's busy mark for the removal unless markHeld (the caller holds it already,
-// as the node viewer does), and touches the rescan flag after a removal.
+// Takes the node's busy mark for the removal unless markHeld, then touches the rescan flag
+// (and so signals binkd) after a removal. A caller that holds the mark already (the node
+// viewer) does that itself once its mark is gone: binkd skips a node while it is marked.
 Unholding UnholdNode(Out& out, const OutNode& node, bool markHeld);
