@@ -49,8 +49,9 @@ std::optional<pid_t> SignallableBinkd() {
   if (state.running != binkd::BinkdState::kRunning || !state.process) return std::nullopt;
   if (kill(state.process->pid, 0) == 0) return state.process->pid;
   if (errno == EPERM) {
-    Notice("Can't signal binkd (user " + binkd::UserName(state.process->uid) + "): it sees changes within " +
-           Seconds(config->rescanDelay) + " (rescan-delay)");
+    // binkd finds the change at its next scan, rescan-delay after the last one.
+    Notice("Can't signal binkd (user " + binkd::UserName(state.process->uid) + "): changes reach it within " +
+           Seconds(config->rescanDelay));
   }
   return std::nullopt;
 }

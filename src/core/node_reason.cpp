@@ -43,6 +43,19 @@ std::string Fitted(const std::string& head, const std::string& middle, const std
   return Cut(head + Cut(middle, room) + tail, kReasonLength);
 }
 
+// head, a path and tail, the path's start given up first: its file name tells most.
+std::string WithPath(const std::string& head, const std::string& path, const std::string& tail = "") {
+  std::size_t fixed = Characters(head) + Characters(tail);
+  std::size_t room = kReasonLength > fixed + 3 ? kReasonLength - fixed : 3;
+  if (Characters(path) <= room) return head + path + tail;
+  std::size_t start = path.size();
+  for (std::size_t kept = 0; start > 0;) {
+    --start;
+    if ((static_cast<unsigned char>(path[start]) & 0xc0) != 0x80 && ++kept == room - 3) break;
+  }
+  return head + "..." + path.substr(start) + tail;
+}
+
 std::string Duration(long long seconds) {
   // The larger unit and, when not zero, the next one: "45s", "2m 5s", "1m", "3h 10m", "2d".
   struct Unit {
@@ -98,7 +111,7 @@ std::string OtherOutbound(const Out& out, const binkd::Config& config, const bin
   if (!fs::path(domain->outbound).is_absolute() || out.Path().empty()) return "";
   std::error_code ignored;
   if (fs::weakly_canonical(domain->outbound, ignored) == fs::weakly_canonical(out.Path(), ignored)) return "";
-  return Fitted("binkd's outbound is ", domain->outbound, ", not this one");
+  return WithPath("binkd uses another outbound: ", domain->outbound);
 }
 
 std::string BusyReason(const Out& out, const OutNode& node, bool ownMarkCounts) {
@@ -121,8 +134,10 @@ std::string BusyReason(const Out& out, const OutNode& node, bool ownMarkCounts) 
     return Fitted("Busy: held by ", name.empty() ? "pid " + pid : name + " (pid " + pid + ")", "; binkd skips it");
   }
   const BusyHolder& holder = holders.front();
-  if (holder.stale) return Fitted("Stale busy mark (", holder.Describe(), "): binkd skips the node");
-  return Fitted("Busy mark (", holder.Describe(), "): binkd skips the node");
+  std::string whose = holder.pid ? "of pid " + std::to_string(*holder.pid) : "(empty)";
+  std::string age = Duration(holder.untouchedSeconds);
+  if (holder.stale) return "Stale busy mark " + whose + ", untouched " + age + ": binkd skips it";
+  return "Busy mark " + whose + ", touched " + age + " ago: binkd skips it";
 }
 
 struct ItemSummary {
@@ -146,13 +161,13 @@ std::string UnreadableBy(const std::string& path, const BinkdView& view) {
     return text.compare(0, size, directory) == 0 && (text.size() == size || text[size] == '/');
   };
   if (process.sandbox.protectHome && (under("/home") || under("/root") || under("/run/user"))) {
-    return Fitted("", path, ": hidden from binkd by ProtectHome=yes");
+    return WithPath("Hidden from binkd by ProtectHome=yes: ", path);
   }
   if (process.sandbox.privateTmp && (under("/tmp") || under("/var/tmp"))) {
-    return Fitted("", path, ": binkd has its own /tmp (PrivateTmp=yes)");
+    return WithPath("binkd has its own /tmp (PrivateTmp=yes): ", path);
   }
   std::optional<bool> may = binkd::UserMayRead(file, process.uid, process.groups);
-  if (may && !*may) return Fitted("binkd's user " + binkd::UserName(process.uid) + " cannot read ", path, "");
+  if (may && !*may) return WithPath("binkd's user " + binkd::UserName(process.uid) + " cannot read ", path);
   return "";
 }
 
@@ -186,13 +201,13 @@ std::string ItemReason(const OutNode& node, const ItemSummary& items) {
   if (items.gets == items.count) return "Only a file request: binkd never calls for one alone";
   if (items.hold == items.count) return "Only hold items: binkd waits for the node to call";
   if (!items.elsewhere.empty()) {
-    return Fitted("Items in ", node.ElsewhereDirectory().empty() ? items.elsewhere : node.ElsewhereDirectory(),
-                  ": binkd never sends from there");
+    std::string where = node.ElsewhereDirectory().empty() ? items.elsewhere : node.ElsewhereDirectory();
+    return Fitted("Items in ", fs::path(where).filename().string(), ": binkd never sends from there");
   }
   if (items.smallNetmail >= 0) {
     return "Netmail of " + std::to_string(items.smallNetmail) + " bytes: binkd deletes it unsent";
   }
-  if (!items.missing.empty()) return Fitted("Missing: ", items.missing, "; binkd drops its line");
+  if (!items.missing.empty()) return WithPath("binkd drops a missing file: ", items.missing);
   return items.unreadable;
 }
 
@@ -215,7 +230,14 @@ BinkdView ReadBinkdView() { return ReadBinkdView(settings::BinkdConfigPath()); }
 
 std::string NodeReason(const Out& out, const OutNode& node, const BinkdView& view, std::time_t now,
                        bool ownMarkCounts) {
-  if (!view.configProblem.empty()) return Cut(view.configProblem, kReasonLength);
+  if (!view.configProblem.empty()) {
+    // "cannot read PATH: REASON": the reason is kept whole, the path gives way.
+    std::size_t colon = view.configProblem.rfind(": ");
+    if (colon == std::string::npos) return Cut(view.configProblem, kReasonLength);
+    std::string path = view.configProblem.substr(0, colon);
+    if (path.rfind("cannot read ", 0) == 0) path.erase(0, 12);
+    return WithPath("Can't read ", path, view.configProblem.substr(colon));
+  }
   std::optional<binkd::FtnAddress> address;
   if (view.config) {
     if (view.state.running == binkd::BinkdState::kNotRunning) {
@@ -224,7 +246,7 @@ std::string NodeReason(const Out& out, const OutNode& node, const BinkdView& vie
     address = BinkdAddress(node, *view.config);
     if (std::string other = OtherOutbound(out, *view.config, *address); !other.empty()) return other;
     if (!view.config->Knows(*address)) {
-      return Fitted("binkd does not know ", address->Text(), ": no node line, no defnode");
+      return Fitted("binkd doesn't know ", address->Text(), ": no node, no defnode");
     }
   }
   if (std::string busy = BusyReason(out, node, ownMarkCounts); !busy.empty()) return busy;

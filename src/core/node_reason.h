@@ -24,7 +24,8 @@
 #include "core/binkd_process.h"
 #include "outbound/outbound.h"
 
-inline constexpr std::size_t kReasonLength = 79;
+// The main dialog's status line shows about 60 characters of the system font.
+inline constexpr std::size_t kReasonLength = 60;
 
 // binkd as read once for a round of reasons: its configuration (if [mailer] config names one
 // that can be read) and its process.

@@ -119,12 +119,12 @@ TEST_F(NodeReasonTest, TheFirstReasonThatHolds) {
        "",
        {{"139c0002.clo", file + "\n"}},
        "2:5020/2",
-       "binkd does not know 2:5020/2@fidonet: no node line, no defnode"},
+       "binkd doesn't know 2:5020/2@fidonet: no node, no defnode"},
       {"a point is not its boss",
        "node 2:5020/2 127.0.0.1:1 pw\n",
        {{"139c0002.pnt/00000007.clo", file + "\n"}},
        "2:5020/2.7",
-       "binkd does not know 2:5020/2.7@fidonet: no node line, no defnode"},
+       "binkd doesn't know 2:5020/2.7@fidonet: no node, no defnode"},
       {"defnode knows everyone",
        "defnode 127.0.0.1:1\n",
        {{"139c0003.clo", file + "\n"}},
@@ -160,7 +160,7 @@ TEST_F(NodeReasonTest, TheFirstReasonThatHolds) {
        {{"139c0002.clo", file + "\n"},
         {"139c0002.try", TryBytes(0, 2, "Удалённый узел ответил: " + std::string(80, 'x'))}},
        "2:5020/2",
-       "2 failed calls, last error \"Удалённый узел ответил: " + std::string(23, 'x') + "...\""},
+       "2 failed calls, last error \"Удалённый узел ответил: " + std::string(4, 'x') + "...\""},
       {"a good last call is no reason",
        known,
        {{"139c0002.clo", file + "\n"}, {"139c0002.try", TryBytes(1, 0, "CONNECT/BND")}},
@@ -190,7 +190,7 @@ TEST_F(NodeReasonTest, TheFirstReasonThatHolds) {
        known,
        {{"139C0002.PNT/00000007.CLO", file + "\n"}},
        "2:5020/2.7",
-       "Items in @OUTB/139C0002.PNT: binkd never sends from there"},
+       "Items in 139C0002.PNT: binkd never sends from there"},
       {"netmail of 60 bytes",
        known,
        {{"139c0002.cut", std::string(60, 'p')}},
@@ -205,7 +205,7 @@ TEST_F(NodeReasonTest, TheFirstReasonThatHolds) {
        known,
        {{"139c0002.clo", "/nonexistent/orvex/lost.zip\n"}},
        "2:5020/2",
-       "Missing: /nonexistent/orvex/lost.zip; binkd drops its line"},
+       "binkd drops a missing file: /nonexistent/orvex/lost.zip"},
   };
   for (const ReasonCase& row : cases) {
     SCOPED_TRACE(row.name);
@@ -252,13 +252,15 @@ TEST_F(NodeReasonTest, BinkdReadsAnotherOutbound) {
   WriteBytes(outbound / "139c0002.clo", "");
   dir.Write("binkd.cfg", "domain fidonet /var/spool/elsewhere/outb 2\naddress 2:5020/1\nnode 2:5020/2 h\n");
   EXPECT_EQ(Reason("2:5020/2", ReadBinkdView((dir / "binkd.cfg").string())),
-            "binkd's outbound is /var/spool/elsewhere/outb, not this one");
+            "binkd uses another outbound: /var/spool/elsewhere/outb");
 }
 
 TEST_F(NodeReasonTest, UnreadableConfigurationIsSaid) {
   WriteBytes(outbound / "139c0002.clo", "");
-  EXPECT_EQ(Reason("2:5020/2", ReadBinkdView((dir / "none.cfg").string())),
-            "cannot read " + (dir / "none.cfg").string() + ": No such file or directory");
+  std::string reason = Reason("2:5020/2", ReadBinkdView((dir / "none.cfg").string()));
+  EXPECT_EQ(reason.rfind("Can't read ...", 0), 0u) << reason;
+  EXPECT_NE(reason.find("/none.cfg: No such file or directory"), std::string::npos) << reason;
+  EXPECT_LE(CharacterCount(reason), kReasonLength);
 }
 
 TEST_F(NodeReasonTest, BusyMarks) {
@@ -274,9 +276,8 @@ TEST_F(NodeReasonTest, BusyMarks) {
   const Row rows[] = {
       {"binkd's session", std::to_string(binkdPid) + "\n", std::chrono::seconds(0), "In session with binkd for "},
       {"our own viewer", std::to_string(getpid()) + "\n", std::chrono::seconds(0), "Open in the node viewer"},
-      {"stale mark", "999999\n", std::chrono::hours(3),
-       "Stale busy mark (pid 999999 gone, untouched 3 h: stale): binkd skips the node"},
-      {"empty fresh mark", "", std::chrono::seconds(0), "Busy mark (empty mark, touched "},
+      {"stale mark", "999999\n", std::chrono::hours(3), "Stale busy mark of pid 999999, untouched 3h: binkd skips it"},
+      {"empty fresh mark", "", std::chrono::seconds(0), "Busy mark (empty), touched "},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -314,11 +315,10 @@ TEST_F(NodeReasonTest, FilesTheSandboxHides) {
     std::string reason;
   };
   const Row rows[] = {
-      {"home", "/home/sysop/Рабочий стол/отчёт.zip",
-       "/home/sysop/Рабочий стол/отчёт.zip: hidden from binkd by ProtectHome=yes"},
-      {"root's home", "/root/x.zip", "/root/x.zip: hidden from binkd by ProtectHome=yes"},
-      {"tmp", "/tmp/x.zip", "/tmp/x.zip: binkd has its own /tmp (PrivateTmp=yes)"},
-      {"not under home", "/homes/x.zip", "Missing: /homes/x.zip; binkd drops its line"},
+      {"home", "/home/sysop/Рабочий стол/отчёт.zip", "Hidden from binkd by ProtectHome=yes: ...очий стол/отчёт.zip"},
+      {"root's home", "/root/x.zip", "Hidden from binkd by ProtectHome=yes: /root/x.zip"},
+      {"tmp", "/tmp/x.zip", "binkd has its own /tmp (PrivateTmp=yes): /tmp/x.zip"},
+      {"not under home", "/homes/x.zip", "binkd drops a missing file: /homes/x.zip"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -358,14 +358,10 @@ TEST_F(NodeReasonTest, FilesBinkdsUserCannotRead) {
   WriteBytes(outbound / "139c0002.clo",
              (dir / "open/shared.zip").string() + "\n" + (dir / "private/secret.zip").string() + "\n");
   std::string reason = Reason("2:5020/2", view);
-  std::string expected =
-      "binkd's user " + binkd::UserName(ftn->uid) + " cannot read " + (dir / "private/secret.zip").string();
-  if (expected.size() > kReasonLength) {
-    EXPECT_EQ(reason.rfind("binkd's user " + binkd::UserName(ftn->uid) + " cannot read ", 0), 0u) << reason;
-    EXPECT_EQ(reason.substr(reason.size() - 3), "...");
-  } else {
-    EXPECT_EQ(reason, expected);
-  }
+  std::string head = "binkd's user " + binkd::UserName(ftn->uid) + " cannot read ";
+  EXPECT_EQ(reason.rfind(head, 0), 0u) << reason;
+  EXPECT_EQ(reason.substr(reason.size() - 19), "/private/secret.zip") << reason;
+  EXPECT_LE(CharacterCount(reason), kReasonLength);
   asFtn.Stop();
 }
 

@@ -106,8 +106,8 @@ TEST_F(OrvexctlBinkd, WhySaysOneReasonPerNode) {
   Result why = Run({"outbound", "--why"});
   EXPECT_EQ(why.status, 0);
   EXPECT_EQ(why.out, std::string("2:5020/2: Held by binkd until ") + clock +
-                         "\n2:5020/2.7: binkd does not know 2:5020/2.7@fidonet: no node line, no defnode"
-                         "\n2:5020/3: binkd does not know 2:5020/3@fidonet: no node line, no defnode\n");
+                         "\n2:5020/2.7: binkd doesn't know 2:5020/2.7@fidonet: no node, no defnode"
+                         "\n2:5020/3: binkd doesn't know 2:5020/3@fidonet: no node, no defnode\n");
   EXPECT_EQ(why.err, "");
 
   a.Stop();
@@ -183,7 +183,7 @@ TEST_F(OrvexctlBinkd, WhereBinkdMayNotBeSignalledItIsSaid) {
     Result run = RunOrvexctl(dir.Path(), {"run", "poll crash 2:5020/2"});
     return std::to_string(run.status) + ":" + run.err;
   });
-  EXPECT_EQ(err, "0:Can't signal binkd (user root): it sees changes within 60 min (rescan-delay)\n");
+  EXPECT_EQ(err, "0:Can't signal binkd (user root): changes reach it within 60 min\n");
   EXPECT_EQ(SignalsToA(), 0);
 }
 

@@ -70,7 +70,7 @@ TEST_F(ViewerReason, TheSelectedLineSaysWhyItsNodeWaits) {
     std::string status;
   } rows[] = {
       {"2:5020/2", "Held by binkd until " + Clock(until)},
-      {"2:5020/3", "binkd does not know 2:5020/3@fidonet: no node line, no defnode"},
+      {"2:5020/3", "binkd doesn't know 2:5020/3@fidonet: no node, no defnode"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.address);
