@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 
 namespace binkd {
@@ -78,7 +80,64 @@ std::string ServiceOf(const std::string& cgroup) {
   return "";
 }
 
+// The socket inodes among a process's open files; none when they cannot be listed.
+std::optional<std::set<std::string>> SocketsOf(const fs::path& process) {
+  std::error_code error;
+  fs::directory_iterator fds(process / "fd", error);
+  if (error) return std::nullopt;
+  std::set<std::string> sockets;
+  for (const fs::directory_entry& fd : fds) {
+    std::error_code ignored;
+    std::string target = fs::read_symlink(fd.path(), ignored).string();
+    if (target.rfind("socket:", 0) == 0) sockets.insert(target);
+  }
+  return sockets;
+}
+
+// Every process below pid, from the parent numbers in /proc/N/stat.
+std::vector<pid_t> Descendants(pid_t pid, const fs::path& proc) {
+  std::map<pid_t, std::vector<pid_t>> children;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(proc, error)) {
+    std::string name = entry.path().filename().string();
+    if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+    std::optional<std::string> stat = ReadText(entry.path() / "stat");
+    if (!stat) continue;
+    std::size_t close = stat->rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat->substr(close + 1));
+    std::string state;
+    long parent = 0;
+    if (fields >> state >> parent) children[static_cast<pid_t>(parent)].push_back(std::stoi(name));
+  }
+  std::vector<pid_t> found;
+  std::vector<pid_t> next = {pid};
+  while (!next.empty()) {
+    pid_t current = next.back();
+    next.pop_back();
+    for (pid_t child : children[current]) {
+      found.push_back(child);
+      next.push_back(child);
+    }
+  }
+  return found;
+}
+
 }  // namespace
+
+std::optional<bool> SocketsShared(pid_t pid, const SystemFiles& files) {
+  std::optional<std::set<std::string>> own = SocketsOf(files.proc / std::to_string(pid));
+  if (!own) return std::nullopt;
+  if (own->empty()) return false;
+  for (pid_t child : Descendants(pid, files.proc)) {
+    std::optional<std::set<std::string>> theirs = SocketsOf(files.proc / std::to_string(child));
+    if (!theirs) continue;  // gone meanwhile
+    for (const std::string& socket : *theirs) {
+      if (own->count(socket) != 0) return true;
+    }
+  }
+  return false;
+}
 
 std::optional<UnitSandbox> ReadUnitSandbox(const std::string& unit, const SystemFiles& files) {
   if (unit.empty() || unit.find('/') != std::string::npos) return std::nullopt;

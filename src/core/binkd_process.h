@@ -48,6 +48,12 @@ struct BinkdState {
 // Looks at the process named by pidFile: running when it exists and its name is binkd.
 BinkdState FindBinkd(const std::string& pidFile, const SystemFiles& files = {});
 
+// Whether a process below pid holds one of pid's sockets. binkd forks each incoming session
+// with its listening socket, which the session closes soon after; binkd 1.1a's reload on
+// SIGHUP binds that socket anew and stops its server when a copy is still open. none when it
+// cannot be told (the process is another user's).
+std::optional<bool> SocketsShared(pid_t pid, const SystemFiles& files = {});
+
 // The process's name (/proc/PID/comm), "" when it is gone.
 std::string ProcessName(pid_t pid, const SystemFiles& files = {});
 // Seconds since the process started, none when it is gone.

@@ -38,31 +38,51 @@ std::string Seconds(int seconds) {
   return std::to_string(seconds) + " s";
 }
 
-// binkd's main process when it runs and we may signal it; records the notice when we may not.
-std::optional<pid_t> SignallableBinkd() {
+// What a signal to binkd would come to now.
+struct Target {
+  enum { kNone, kNotNow, kReady } state = kNone;
+  pid_t pid = 0;
+  int rescanDelay = 60;
+};
+
+// binkd's main process when it runs and we may signal it now; records the notice when we may
+// not, or when binkd is in an incoming session and kNotNow is not to be waited out.
+Target FindTarget(bool willWait) {
   std::string path = settings::BinkdConfigPath();
-  if (path.empty()) return std::nullopt;
+  if (path.empty()) return {};
   auto config = binkd::ReadConfig(path);
-  if (!config || config->pidFile.empty()) return std::nullopt;
+  if (!config || config->pidFile.empty()) return {};
   binkd::BinkdState state = binkd::FindBinkd(config->pidFile);
   // A binkd that is not running is the reason line's business, not a notice's.
-  if (state.running != binkd::BinkdState::kRunning || !state.process) return std::nullopt;
-  if (kill(state.process->pid, 0) == 0) return state.process->pid;
-  if (errno == EPERM) {
-    // binkd finds the change at its next scan, rescan-delay after the last one.
-    Notice("Can't signal binkd (user " + binkd::UserName(state.process->uid) + "): changes reach it within " +
-           Seconds(config->rescanDelay));
+  if (state.running != binkd::BinkdState::kRunning || !state.process) return {};
+  pid_t pid = state.process->pid;
+  if (kill(pid, 0) != 0) {
+    if (errno == EPERM) {
+      // binkd finds the change at its next scan, rescan-delay after the last one.
+      Notice("Can't signal binkd (user " + binkd::UserName(state.process->uid) + "): changes reach it within " +
+             Seconds(config->rescanDelay));
+    }
+    return {};
   }
-  return std::nullopt;
+  // A reload while a new session still holds binkd's listening socket stops binkd's server.
+  // Where it cannot be told (its files are closed to us) the signal goes: the window is short.
+  if (binkd::SocketsShared(pid).value_or(false)) {
+    if (!willWait) Notice("binkd is taking a call: changes reach it within " + Seconds(config->rescanDelay));
+    return {Target::kNotNow, pid, config->rescanDelay};
+  }
+  return {Target::kReady, pid, config->rescanDelay};
 }
 
-// Signals binkd now, if it runs and lets us; its pid is looked up again, since it may have
-// restarted since the change.
-void Signal() {
-  std::optional<pid_t> pid = SignallableBinkd();
-  if (!pid || kill(*pid, SIGHUP) != 0) return;
+// Signals binkd if it is ready for it; its pid is looked up again, since it may have
+// restarted since the change. The time to ask again when binkd is in a session: none when
+// there is no need (sent, nothing to signal, or not to be waited for).
+std::optional<std::chrono::seconds> Signal(bool willWait) {
+  Target target = FindTarget(willWait);
+  if (target.state == Target::kNotNow && willWait) return std::chrono::seconds(target.rescanDelay);
+  if (target.state != Target::kReady || kill(target.pid, SIGHUP) != 0) return std::nullopt;
   std::lock_guard lock(stateMutex);
   ++signalsSent;
+  return std::nullopt;
 }
 
 // One worker for the program's life: waits for a change, signals, then keeps the interval.
@@ -72,6 +92,7 @@ class Sender {
     {
       std::lock_guard lock(mutex_);
       pending_ = true;
+      fresh_ = true;
       if (!worker_.joinable()) worker_ = std::jthread([this](std::stop_token stop) { Work(stop); });
     }
     wake_.notify_one();
@@ -87,10 +108,14 @@ class Sender {
  private:
   void Work(std::stop_token stop) {
     std::optional<Clock::time_point> last;
+    bool waiting = false;  // binkd in a session since waitingSince
+    Clock::time_point waitingSince{};
     std::unique_lock lock(mutex_);
     while (!stop.stop_requested()) {
       wake_.wait(lock, stop, [&] { return pending_; });
       if (stop.stop_requested()) return;
+      // A new change waits out binkd's session afresh.
+      if (std::exchange(fresh_, false)) waiting = false;
       if (last && Clock::now() < *last + kSignalInterval) {
         // Changes within the interval wait for its end and go together.
         wake_.wait_until(lock, stop, *last + kSignalInterval, [] { return false; });
@@ -98,15 +123,25 @@ class Sender {
       }
       pending_ = false;
       lock.unlock();
-      Signal();
+      std::optional<std::chrono::seconds> retry = Signal(true);
       last = Clock::now();
       lock.lock();
+      // binkd is in an incoming session: ask again after the interval, until binkd's own
+      // rescan-delay has passed, when it has seen the change by itself.
+      if (!retry) {
+        waiting = false;
+      } else {
+        if (!waiting) waitingSince = *last;
+        waiting = true;
+        if (*last - waitingSince < *retry) pending_ = true;
+      }
     }
   }
 
   std::mutex mutex_;
   std::condition_variable_any wake_;
   bool pending_ = false;
+  bool fresh_ = false;   // pending_ came from a change, not from a retry
   std::jthread worker_;  // last: stopped and joined before the members it uses go
 };
 
@@ -129,11 +164,11 @@ void OutboundChanged() {
     now = mode;
   }
   if (now == Mode::kAtOnce) {
-    Signal();
+    Signal(false);
     return;
   }
   // Decided here, so that the caller can show the notice with its own result.
-  if (SignallableBinkd()) TheSender().Changed();
+  if (FindTarget(true).state != Target::kNone) TheSender().Changed();
 }
 
 std::string TakeNotice() {

@@ -5,6 +5,12 @@
 // signal it (the same user, or root), at most once in kSignalInterval: changes in between are
 // told together when the interval ends. Where we may not (Debian runs binkd as ftn), a notice
 // says so once per run, with binkd's rescan-delay as the time the change takes.
+// Not while a process below binkd holds binkd's listening socket: binkd 1.1a reloads its
+// configuration on SIGHUP by closing that socket and binding it anew, which fails while a
+// session process it has just forked still holds a copy, and binkd's server then stops for
+// good ("servmgr bind(): Address already in use", "downing servmgr"). The signal then waits
+// (asked again every kSignalInterval, for at most binkd's rescan-delay); orvexctl, which cannot
+// wait, says so.
 #pragma once
 
 #include <chrono>

@@ -3,14 +3,21 @@
 // another program gets nothing.
 #include "core/binkd_signal.h"
 
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <string>
 
+#include "core/binkd_process.h"
 #include "support/binkd_pair.h"
 #include "support/temp_dir.h"
 
@@ -39,6 +46,7 @@ class BinkdSignal : public ::testing::Test {
 TEST_F(BinkdSignal, ChangesWithinTheIntervalGoTogether) {
   binkd.AddLine("rescan-delay 1h");
   ASSERT_TRUE(binkd.Start());
+  ASSERT_TRUE(binkd_test::WaitUntil([&] { return binkd.Settled(); }));
   dir.Write("orvex.cfg", "[mailer]\nconfig=" + (binkd.Root() / "binkd.cfg").string() + "\n");
   int before = binkd_signal::SignalsSent();
   binkd_signal::OutboundChanged();
@@ -65,6 +73,35 @@ TEST_F(BinkdSignal, OnlyBinkdIsSignalled) {
   binkd_signal::OutboundChanged();
   EXPECT_EQ(binkd_signal::SignalsSent(), before);
   EXPECT_EQ(binkd_signal::TakeNotice(), "");
+}
+
+// binkd 1.1a binds its listening socket anew on SIGHUP, which fails while a session process
+// it has just forked still holds a copy. The copy is seen through /proc, here on a process of
+// the test's own: a listening socket, and a child that inherits it.
+TEST(SharedSockets, AChildHoldingTheListeningSocketIsSeen) {
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  EXPECT_EQ(binkd::SocketsShared(getpid()), std::optional<bool>(false));
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    char byte;
+    (void)read(ready[0], &byte, 1);  // holds the socket until the parent writes
+    _exit(0);
+  }
+  EXPECT_EQ(binkd::SocketsShared(getpid()), std::optional<bool>(true));
+  (void)write(ready[1], "x", 1);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(binkd::SocketsShared(getpid()), std::optional<bool>(false));
+  close(listener);
+  close(ready[0]);
+  close(ready[1]);
 }
 
 }  // namespace

@@ -74,6 +74,12 @@ class OrvexctlBinkd : public ::testing::Test {
     b.Stop();
   }
   Result Run(std::vector<std::string> arguments) { return RunOrvexctl(dir.Path(), std::move(arguments)); }
+  // Both started, and the sessions of their start checks over.
+  void StartBoth() {
+    ASSERT_TRUE(b.Start());
+    ASSERT_TRUE(a.Start());
+    ASSERT_TRUE(binkd_test::WaitUntil([&] { return a.Settled() && b.Settled(); }));
+  }
   // SIGHUPs binkd A's main process logged (it passes each on to its client manager, which
   // logs it again under its own pid).
   int SignalsToA() {
@@ -122,8 +128,7 @@ TEST_F(OrvexctlBinkd, UnholdLetsBinkdCallAtOnce) {
   dir.Write("a/outb/139c0002.clo", (a.Files() / "report.zip").string() + "\n");
   dir.Write("a/outb/139c0002.hld", std::to_string(std::time(nullptr) + 3600));
   dir.Write("a/outb/139c0002.try", std::string("\0\0\3\0\x12", 5) + "Connection refused");
-  ASSERT_TRUE(b.Start());
-  ASSERT_TRUE(a.Start());
+  StartBoth();
 
   // In session: a live process holds the node's mark. The hold stays.
   std::string pid = Content(a.Root() / "binkd.pid");
@@ -159,8 +164,7 @@ TEST_F(OrvexctlBinkd, UnholdLetsBinkdCallAtOnce) {
 
 // A queued command reaches binkd by SIGHUP, not by its hour-long rescan-delay.
 TEST_F(OrvexctlBinkd, ACommandReachesBinkdAtOnce) {
-  ASSERT_TRUE(b.Start());
-  ASSERT_TRUE(a.Start());
+  StartBoth();
   dir.Write("a/files/news.txt", "news");
   Result run = Run({"run", "send crash 2:5020/2 " + (a.Files() / "news.txt").string()});
   EXPECT_EQ(run.status, 0) << run.err;

@@ -104,6 +104,7 @@ TEST_F(ViewerBinkd, AClearedHoldReachesBinkdWhenTheViewerCloses) {
                              "\nconfig=" + (a->Root() / "binkd.cfg").string() + "\n[log]\nquantity=0\n");
   ASSERT_TRUE(b->Start());
   ASSERT_TRUE(a->Start());
+  ASSERT_TRUE(PmPumpUntil([&] { return a->Settled(); }, kSessionTimeoutMs));
   ASSERT_TRUE(InViewer("2:5020/2", [&] {
     ASSERT_EQ(Status().rfind("Held by binkd until ", 0), 0u) << Status();
     PmTypeText(Control(kViewerFileList), "t");
