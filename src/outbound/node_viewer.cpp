@@ -9,6 +9,7 @@
 #include "outbound/outbound_list.h"
 #include "core/binkd_signal.h"
 #include "core/node_reason.h"
+#include "core/settings.h"
 #include "core/the_outbound.h"
 #include "core/unhold.h"
 #include "base/window_handles.h"
@@ -86,8 +87,12 @@ std::string ShownAddress() {
   return address;
 }
 
-// Why binkd does not move the shown node, the viewer's own mark aside.
-std::string ViewedNodeReason() { return NodeReasonOf(ShownAddress().c_str(), false); }
+// Why binkd does not move the shown node, the viewer's own mark aside. Only with binkd's
+// configuration named: without it the viewer keeps telling what its own mark does to binkd.
+std::string ViewedNodeReason() {
+  if (settings::BinkdConfigPath().empty()) return "";
+  return NodeReasonOf(ShownAddress().c_str(), false);
+}
 
 // Items binkd will not send (another spelling of the node's directory) or a flow file that
 // cannot be read; Ok moves what stands elsewhere into binkd's directory.
