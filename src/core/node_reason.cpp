@@ -56,6 +56,14 @@ std::string WithPath(const std::string& head, const std::string& path, const std
   return head + "..." + path.substr(start) + tail;
 }
 
+// The remote's error text as binkd kept it, with control characters shown as "?".
+std::string Printable(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  }
+  return text;
+}
+
 std::string Duration(long long seconds) {
   // The larger unit and, when not zero, the next one: "45s", "2m 5s", "1m", "3h 10m", "2d".
   struct Unit {
@@ -265,7 +273,7 @@ std::string NodeReason(const Out& out, const OutNode& node, const BinkdView& vie
         if (view.config && view.config->tries > 0) {
           calls = std::to_string(record->bad) + " of " + std::to_string(view.config->tries) + " calls failed";
         }
-        return Fitted(calls + ", last error \"", record->comment, "\"");
+        return Fitted(calls + ", last error \"", Printable(record->comment), "\"");
       }
     }
   }
