@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "core/binkd_signal.h"
 #include "core/the_outbound.h"
 #include "text/case_fold.h"
 #include "text/tokens.h"
@@ -206,6 +207,7 @@ bool ApplyCommand(Run& run, int command, int flavour, const char* addressToken, 
     return false;
   }
   PmOut::RescanFlagFile();
+  if (run.message.empty()) run.message = binkd_signal::TakeNotice();
   char line[kNodeLineLength + 1] = {};
   nodeLine = node.GetLine(line);
   return true;

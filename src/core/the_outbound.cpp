@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "address/address.h"
+#include "core/binkd_signal.h"
 #include "core/settings.h"
 
 namespace {
@@ -63,4 +64,6 @@ void PmOut::RescanFlagFile() {
   ToLinuxPath(rescanFlagPath);
   int fd = ::open(rescanFlagPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd >= 0) ::close(fd);
+  // binkd reads no flag file: SIGHUP makes it rescan.
+  binkd_signal::OutboundChanged();
 }

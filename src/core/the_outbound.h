@@ -13,7 +13,8 @@ class PmOut : public Out {
   PmOut();
 
   bool IsValid() const { return addressInvalid_ == 0; }
-  // Creates the mailer's rescan flag file, or empties it (path read at the first call).
+  // Creates the mailer's rescan flag file, or empties it (path read at the first call), and
+  // tells binkd of the change (core/binkd_signal.h).
   static void RescanFlagFile();
   // What the last WriteNode's failure is told as: the busy text when a mark was held, else
   // the file and the system's reason.

@@ -7,7 +7,11 @@
 
 #include "outbound/node_viewer_rows.h"
 #include "outbound/outbound_list.h"
+#include "core/binkd_signal.h"
+#include "core/node_reason.h"
+#include "core/settings.h"
 #include "core/the_outbound.h"
+#include "core/unhold.h"
 #include "base/window_handles.h"
 #include "base/message_table.h"
 #include "base/positions.h"
@@ -28,6 +32,10 @@ int ReadOnlyMode = 0;
 PFNWP previousFileListProc = nullptr;
 // The key that clears the shown node's stale busy mark, in the file list.
 constexpr USHORT kClearStaleMarkKey = 'u';
+// The key that clears binkd's hold and failed calls of the shown node ("try again").
+constexpr USHORT kUnholdKey = 't';
+// binkd's hold was cleared under the viewer's own mark: binkd is told again once it is gone.
+bool unheldUnderMark = false;
 
 struct FlavourButton {
   USHORT id;
@@ -73,6 +81,19 @@ void ListViewedItems() {
   } while (theViewedNode.Next());
 }
 
+std::string ShownAddress() {
+  char address[kNodeLineLength + 1] = {};
+  WinQueryDlgItemText(NodeViewerWindow, kViewerAddress, sizeof address, address);
+  return address;
+}
+
+// Why binkd does not move the shown node, the viewer's own mark aside. Only with binkd's
+// configuration named: without it the viewer keeps telling what its own mark does to binkd.
+std::string ViewedNodeReason() {
+  if (settings::BinkdConfigPath().empty()) return "";
+  return NodeReasonOf(ShownAddress().c_str(), false);
+}
+
 // Items binkd will not send (another spelling of the node's directory) or a flow file that
 // cannot be read; Ok moves what stands elsewhere into binkd's directory.
 void ShowViewedNodeWarning() {
@@ -81,6 +102,7 @@ void ShowViewedNodeWarning() {
     warning += "; Ok moves them to binkd's directory";
     NodeChanged = 1;
   }
+  if (warning.empty()) warning = ViewedNodeReason();
   if (warning.empty()) {
     // binkd drops a password-protected session of a node whose .bsy exists.
     ShowStatus(NodeViewerWindow, "Locked: binkd refuses this node's secure sessions");
@@ -104,10 +126,23 @@ void ShowBusyStatus() {
              holder.c_str());
 }
 
+void TellBinkdOfUnhold();
+
+// The shown node's line in the outbound list as the outbound holds it now; the viewer's own
+// unsaved changes are not in it.
+void UpdateShownNodeLine() {
+  OutNode fresh(ShownAddress().c_str());
+  theOutbound.ReadNode(fresh);
+  char line[kNodeLineLength + 1];
+  fresh.GetLine(line);
+  if (fresh.HasFiles()) UpdateNodeLine(line);
+}
+
 void FillNodeViewer(const char* address) {
   theViewedNode.SetAddress(address);
   NodeChanged = 0;
   SetViewedNodeBusy(0);  // the mark of the node shown so far
+  TellBinkdOfUnhold();
   SetReadOnly(0);
   WinSetDlgItemText(NodeViewerWindow, kViewerAddress, address);
   WinSendMsg(ViewerControl(kViewerFileList), LM_DELETEALL, 0, 0);
@@ -190,19 +225,54 @@ void DeleteSelectedFile() {
   WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(static_cast<USHORT>(row)), MPFROMSHORT(TRUE));
 }
 
+// Tells binkd again, now that the viewer's mark is gone, when the hold was cleared under it.
+void TellBinkdOfUnhold() {
+  if (!unheldUnderMark) return;
+  unheldUnderMark = false;
+  PmOut::RescanFlagFile();
+  UpdateShownNodeLine();
+}
+
+void ShowBinkdNotice() {
+  std::string notice = binkd_signal::TakeNotice();
+  if (!notice.empty()) ShowStatus(MainDialogWindow, "%s", notice.c_str());
+}
+
 void FinishNodeViewer(int commit) {
   // Our own mark would make the write fail.
   SetViewedNodeBusy(0);
-  if (!commit || !NodeChanged) return;
+  if (!commit || !NodeChanged) {
+    TellBinkdOfUnhold();
+    ShowBinkdNotice();
+    return;
+  }
   if (!theOutbound.WriteNode(theViewedNode)) {
     ShowStatus(MainDialogWindow, "%s", theOutbound.WriteFailure().c_str());
     return;
   }
+  unheldUnderMark = false;
   PmOut::RescanFlagFile();
   char line[kNodeLineLength + 1];
   theViewedNode.GetLine(line);
   if (theViewedNode.HasFiles()) UpdateNodeLine(line);
   else RemoveNodeLine(line);
+  ShowBinkdNotice();
+}
+
+// Clears binkd's hold and failed calls of the shown node: refused while someone else holds
+// its mark (binkd in session); under the viewer's own mark the files go at once. The node's
+// line then shows its new Try; unsaved changes in the viewer stay unsaved.
+void UnholdViewedNode() {
+  if (!theViewedNode.HasFiles()) return;
+  if (ReadOnlyMode) {
+    ShowStatus(NodeViewerWindow, "Node is busy: its hold can't be cleared now");
+    return;
+  }
+  Unholding result = UnholdNode(theOutbound, theViewedNode, true);
+  ShowStatus(NodeViewerWindow, "%s", result.text.c_str());
+  if (result.outcome != Unholding::kCleared) return;
+  unheldUnderMark = true;
+  UpdateShownNodeLine();
 }
 
 // Only the operator's explicit key clears a mark, and only a stale one; the node is then shown
@@ -228,6 +298,10 @@ MRESULT FileListKey(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   bool character = (SHORT1FROMMP(mp1) & KC_CHAR) != 0 && !(SHORT1FROMMP(mp1) & KC_KEYUP);
   if (ReadOnlyMode && character && (key == kClearStaleMarkKey || key == kClearStaleMarkKey - 'a' + 'A')) {
     ClearStaleMark();
+    return TRUE;
+  }
+  if (character && (key == kUnholdKey || key == kUnholdKey - 'a' + 'A')) {
+    UnholdViewedNode();
     return TRUE;
   }
   return previousFileListProc != nullptr ? previousFileListProc(hwnd, msg, mp1, mp2) : 0;

@@ -4,6 +4,7 @@
 
 #include "commands/command_window.h"
 #include "core/command.h"
+#include "core/node_reason.h"
 #include "commands/command_box.h"
 #include "core/settings.h"
 #include "core/the_node_list.h"
@@ -71,6 +72,11 @@ void ViewSelectedNode(HWND hwnd) {
   } else {
     ShowStatus(hwnd, "Select node in listbox first");
   }
+}
+
+void ShowSelectedNodeReason(HWND hwnd) {
+  char address[512];
+  if (SelectedNodeAddress(address) != nullptr) ShowStatus(hwnd, "%s", NodeReasonOf(address).c_str());
 }
 
 void ExecuteCommandBox(HWND hwnd) {
@@ -175,6 +181,8 @@ MRESULT MainControl(HWND hwnd, ULONG, MPARAM mp1, MPARAM) {
     WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(kCmdView), 0);
     return TRUE;
   }
+  // The selected node says why binkd does not move it.
+  if (SHORT1FROMMP(mp1) == kOutboundListId && SHORT2FROMMP(mp1) == LN_SELECT) ShowSelectedNodeReason(hwnd);
   return FALSE;
 }
 

@@ -175,6 +175,14 @@ int Binkd::LogCount(const std::string& text) const {
   return count;
 }
 
+bool Binkd::Settled() const {
+  if (pid_ <= 0) return true;
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) + "/children");
+  int children = 0;
+  for (std::string child; in >> child;) ++children;
+  return children <= 1;
+}
+
 BinkdPair::BinkdPair(const std::filesystem::path& root) : a(root / "a", "2:5020/1"), b(root / "b", "2:5020/2") {
   a.AddNode(b.Address(), b.Port());
   b.AddNode(a.Address(), a.Port());

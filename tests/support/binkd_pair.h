@@ -44,6 +44,10 @@ class Binkd {
   // SIGTERM to the process, then SIGKILL to what is left of its process group.
   void Stop();
   bool Running() const { return pid_ > 0; }
+  // No session runs: below binkd's process runs at most its client manager. binkd's start
+  // check connects once; a signal that meets the session it forks for that (binkd 1.1a
+  // reloads by binding its port anew) can stop binkd's server.
+  bool Settled() const;
   // Runs "binkd <arguments> binkd.cfg" to its end (for -P ... -n); its exit status.
   int Run(const std::vector<std::string>& arguments);
 

@@ -1,26 +1,33 @@
 // orvexctl: lists the outbound as ORVEX does, from "orvex.cfg" in the current directory.
 //   orvexctl outbound       one node line per node
+//   orvexctl outbound --why why each node is not moving, one node per line
 //   orvexctl node ADDRESS   one item line per item of that node
 //   orvexctl nodelist ADDRESS  the node's nodelist entry as the browser shows it
 //   orvexctl nodelist --search TEXT  the entries found by name, one tab-separated line each
 //   orvexctl run "LINE"     executes one command line (poll, send, get) as the command box does
 //   orvexctl unbusy ADDRESS removes the node's busy marks when all of them are stale
-// Exit status: 0 done, 1 the node has no items (unbusy: no mark), 2 bad input or settings,
-// 3 a mark is not stale or could not be removed (unbusy: nothing removed).
+//   orvexctl unhold ADDRESS removes binkd's hold and failed calls of the node
+// Exit status: 0 done, 1 the node has no items (unbusy: no mark; unhold: nothing to clear),
+// 2 bad input or settings, 3 a mark is not stale or could not be removed (unbusy: nothing
+// removed; unhold: the node is busy or a file could not be removed).
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include <iostream>
 
+#include "core/binkd_signal.h"
 #include "core/command_run.h"
+#include "core/node_reason.h"
 #include "core/settings.h"
 #include "core/the_outbound.h"
 #include "core/nodelist_command.h"
+#include "core/unhold.h"
 #include "outbound/outbound.h"
 
 namespace {
@@ -34,7 +41,8 @@ int Usage() {
   std::fprintf(
       stderr,
       "usage: orvexctl outbound\n       orvexctl node ADDRESS\n       orvexctl nodelist ADDRESS\n       orvexctl "
-      "nodelist --search TEXT\n       orvexctl run \"COMMAND LINE\"\n       orvexctl unbusy ADDRESS\n");
+      "nodelist --search TEXT\n       orvexctl run \"COMMAND LINE\"\n       orvexctl unbusy ADDRESS\n"
+      "       orvexctl outbound --why\n       orvexctl unhold ADDRESS\n");
   return kBadInput;
 }
 
@@ -96,6 +104,46 @@ int ListNode(Out& out, const char* address) {
   return kDone;
 }
 
+// One line per node: its address and why binkd does not move its mail ("-" when nothing is
+// known to stop it).
+int ExplainOutbound(Out& out) {
+  BinkdView view = ReadBinkdView();
+  if (view.config) {
+    for (const binkd::Warning& warning : view.config->warnings) std::fprintf(stderr, "%s\n", warning.Text().c_str());
+  }
+  out.Rescan();
+  if (!out.HasNodes() || !out.First()) return kDone;
+  std::time_t now = std::time(nullptr);
+  do {
+    OutNode node;
+    out.GetNode(node);
+    std::string reason = NodeReason(out, node, view, now);
+    std::printf("%s: %s\n", node.AddressText().c_str(), reason.empty() ? "-" : reason.c_str());
+  } while (out.Next());
+  return kDone;
+}
+
+int Unhold(Out& out, const char* address) {
+  OutNode node(address);
+  if (!node.IsValidAddress()) {
+    std::fprintf(stderr, "%s - is not valid address\n", address);
+    return kBadInput;
+  }
+  Unholding result = UnholdNode(out, node, false);
+  std::fprintf(result.outcome == Unholding::kCleared ? stdout : stderr, "%s: %s\n", node.AddressText().c_str(),
+               result.text.c_str());
+  std::string notice = binkd_signal::TakeNotice();
+  if (!notice.empty()) std::fprintf(stderr, "%s\n", notice.c_str());
+  switch (result.outcome) {
+    case Unholding::kCleared:
+      return kDone;
+    case Unholding::kNothing:
+      return kNotFound;
+    default:
+      return kRefused;
+  }
+}
+
 // Shows who holds the node's marks, then clears them if every one is stale.
 int Unbusy(Out& out, const char* address) {
   OutNode node(address);
@@ -131,6 +179,8 @@ int Unbusy(Out& out, const char* address) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // One change a run: binkd hears of it before orvexctl ends.
+  binkd_signal::SetMode(binkd_signal::Mode::kAtOnce);
   if (argc == 4 && std::strcmp(argv[1], "nodelist") == 0 && std::strcmp(argv[2], "--search") == 0) {
     return NodelistSearchCommand(argv[3], std::cout, std::cerr);
   }
@@ -139,9 +189,13 @@ int main(int argc, char** argv) {
   bool listAll = argc == 2 && std::strcmp(argv[1], "outbound") == 0;
   bool listNode = argc == 3 && std::strcmp(argv[1], "node") == 0;
   bool unbusy = argc == 3 && std::strcmp(argv[1], "unbusy") == 0;
-  if (!listAll && !listNode && !unbusy) return Usage();
+  bool explain = argc == 3 && std::strcmp(argv[1], "outbound") == 0 && std::strcmp(argv[2], "--why") == 0;
+  bool unhold = argc == 3 && std::strcmp(argv[1], "unhold") == 0;
+  if (!listAll && !listNode && !unbusy && !explain && !unhold) return Usage();
   if (!CheckSettings()) return kBadInput;
   Out& out = theOutbound;
   if (unbusy) return Unbusy(out, argv[2]);
+  if (explain) return ExplainOutbound(out);
+  if (unhold) return Unhold(out, argv[2]);
   return listAll ? ListOutbound(out) : ListNode(out, argv[2]);
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <ctime>
 #include <string>
 
 #include "outbound/node_viewer.h"
@@ -90,6 +91,28 @@ TEST_F(ViewerBinkd, AnItemMovedFromHoldToCrashIsDelivered) {
   ASSERT_TRUE(PmPumpUntil([&] { return Delivered("held.txt"); }, kSessionTimeoutMs)) << a->Log();
   EXPECT_EQ(dir.Read("b/inb/held.txt"), "for 2:5020/2: held.txt\n");
   EXPECT_GE(CallsTo("2:5020/2"), 1);
+}
+
+// "t" in the viewer clears binkd's hold; once the viewer lets go of the node, binkd hears of
+// it by SIGHUP and delivers at once, though its own rescan-delay is an hour.
+TEST_F(ViewerBinkd, AClearedHoldReachesBinkdWhenTheViewerCloses) {
+  Queue("139c0002.clo", "held.txt");
+  dir.Write("a/outb/139c0002.hld", std::to_string(std::time(nullptr) + 3600));
+  a->AddLine("rescan-delay 1h");
+  dir.Write("orvex.cfg", "[outbound]\npath=" + a->Outbound().string() +
+                             "\n[mailer]\nrescan_flag=" + FlagFile().string() +
+                             "\nconfig=" + (a->Root() / "binkd.cfg").string() + "\n[log]\nquantity=0\n");
+  ASSERT_TRUE(b->Start());
+  ASSERT_TRUE(a->Start());
+  ASSERT_TRUE(PmPumpUntil([&] { return a->Settled(); }, kSessionTimeoutMs));
+  ASSERT_TRUE(InViewer("2:5020/2", [&] {
+    ASSERT_EQ(Status().rfind("Held by binkd until ", 0), 0u) << Status();
+    PmTypeText(Control(kViewerFileList), "t");
+    EXPECT_EQ(Status(), "Hold and failed calls cleared: binkd calls at its next scan");
+    Click(kViewerCancel);
+  }));
+  EXPECT_TRUE(PmPumpUntil([&] { return Delivered("held.txt"); }, kSessionTimeoutMs)) << a->Log();
+  EXPECT_EQ(MainStatus(), "") << "binkd runs as we do: no notice";
 }
 
 }  // namespace
