@@ -98,7 +98,8 @@ std::pair<Keyword, std::string_view> LineHead(const char* line, const char* end)
   while (second != end && *second != ',') ++second;
   std::string_view number(first + 1, static_cast<std::size_t>(second - first - 1));
   // Most lines are plain nodes with an empty keyword.
-  Keyword keyword = first == line ? Keyword::kNode : ParseKeyword(std::string_view(line, static_cast<std::size_t>(first - line)));
+  Keyword keyword =
+      first == line ? Keyword::kNode : ParseKeyword(std::string_view(line, static_cast<std::size_t>(first - line)));
   return {keyword, TrimBlanks(number)};
 }
 
@@ -121,8 +122,8 @@ void IndexListText(std::string_view text, std::uint32_t base, ListKind kind, std
       auto [keyword, number] = LineHead(line, lineEnd);
       auto key = tracker.Next(keyword, number);
       if (key && (kind == ListKind::kNodelist || tracker.InBossBlock())) {
-        index.push_back({*key, static_cast<std::uint32_t>(base + (line - begin)),
-                         static_cast<std::uint32_t>(lineEnd - line)});
+        index.push_back(
+            {*key, static_cast<std::uint32_t>(base + (line - begin)), static_cast<std::uint32_t>(lineEnd - line)});
       }
     }
     line = newline + 1;

@@ -250,8 +250,9 @@ TEST(NodelistIndexTest, SortKeepsTheFirstEntryOfEachAddress) {
       {"empty", {}},
       {"one entry", {key(2, 5020, 1042)}},
       {"already in order", {key(1, 1, 0), key(1, 1, 1), key(1, 100, 0), key(2, 2, 0)}},
-      {"regions before their nets", {key(1, 1, 0), key(1, 10, 0), key(1, 100, 0), key(1, 100, 1), key(1, 11, 0),
-                                     key(1, 11, 2), key(1, 110, 0), key(1, 110, 3)}},
+      {"regions before their nets",
+       {key(1, 1, 0), key(1, 10, 0), key(1, 100, 0), key(1, 100, 1), key(1, 11, 0), key(1, 11, 2), key(1, 110, 0),
+        key(1, 110, 3)}},
       {"points after the nodelist",
        {key(2, 5020, 0), key(2, 5020, 1042), key(2, 5020, 1043), key(2, 5020, 1042, 2), key(2, 5020, 1042, 1)}},
       {"net written twice", {key(2, 5020, 0), key(2, 5020, 5), key(2, 5030, 0), key(2, 5020, 3), key(2, 5020, 5)}},
@@ -267,9 +268,9 @@ TEST(NodelistIndexTest, SortKeepsTheFirstEntryOfEachAddress) {
     for (std::size_t i = 0; i < row.keys.size(); ++i) index.push_back({row.keys[i], static_cast<std::uint32_t>(i), 1});
     std::vector<nl::IndexEntry> expected = index;
     std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
-    expected.erase(std::unique(expected.begin(), expected.end(),
-                               [](const auto& a, const auto& b) { return a.key == b.key; }),
-                   expected.end());
+    expected.erase(
+        std::unique(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.key == b.key; }),
+        expected.end());
     nl::SortIndex(index);
     ASSERT_EQ(index.size(), expected.size());
     for (std::size_t i = 0; i < index.size(); ++i) {

@@ -256,9 +256,9 @@ TEST_F(LayoutProgram, TheLastWindowBroughtForwardKeepsTheFocus) {
   WinSetWindowText(first, "ORVEX: Pipe1");
   WinSetWindowText(last, "ORVEX: Pipe2");
   for (HWND chosenFrom : {first, last, main}) {
-    SCOPED_TRACE(chosenFrom == main ? "chosen from the main dialog"
-                                    : chosenFrom == first ? "chosen from the first log window"
-                                                          : "chosen from the last log window");
+    SCOPED_TRACE(chosenFrom == main    ? "chosen from the main dialog"
+                 : chosenFrom == first ? "chosen from the first log window"
+                                       : "chosen from the last log window");
     for (HWND w : {main, first, last}) WinSetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_MINIMIZE | SWP_SHOW);
     PmPumpUntil([] { return false; }, 200);
     WinSetWindowPos(chosenFrom, HWND_TOP, 0, 0, 0, 0, SWP_RESTORE | SWP_SHOW);
@@ -304,8 +304,8 @@ bool Settles(const std::function<bool()>& placed) {
 TEST_F(LayoutProgram, AFirstStartPutsEveryWindowWhollyOnTheScreen) {
   for (ULONG id : {1UL, 2UL, 4UL, 5UL}) {
     SCOPED_TRACE("template " + std::to_string(id));
-    HWND frame = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, id == 2 ? LogWindowProc : WinDefDlgProc, NULLHANDLE, id,
-                            nullptr);
+    HWND frame =
+        WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, id == 2 ? LogWindowProc : WinDefDlgProc, NULLHANDLE, id, nullptr);
     ASSERT_NE(frame, NULLHANDLE);
     if (id == 2) {
       MinimiseAndShowAll(frame);
@@ -314,7 +314,8 @@ TEST_F(LayoutProgram, AFirstStartPutsEveryWindowWhollyOnTheScreen) {
     }
     EXPECT_TRUE(Settles([&] {
       return WinIsWindowVisible(frame) && Inside(PmFrameOnDesktop(frame), PmScreenArea(frame));
-    })) << Describe(PmFrameOnDesktop(frame)) << " on " << Describe(PmScreenArea(frame));
+    })) << Describe(PmFrameOnDesktop(frame))
+        << " on " << Describe(PmScreenArea(frame));
     WinDestroyWindow(frame);
   }
 }
