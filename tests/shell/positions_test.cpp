@@ -39,8 +39,10 @@ class Positions : public testing::Test {
     WinDestroyWindow(window);
     ClosePositionsProfile();
   }
+  // Where the user dragged it: also partly below the screen.
   void Place(LONG x, LONG y, LONG cx, LONG cy) {
-    WinSetWindowPos(window, NULLHANDLE, x, y, cx, cy, SWP_MOVE | SWP_SIZE);
+    WinSetWindowPos(window, NULLHANDLE, 0, 0, cx, cy, SWP_SIZE);
+    PmMoveFromOutside(window, x, y);
     SWP swp = PositionOf(window);
     ASSERT_EQ(swp.x, x);
     ASSERT_EQ(swp.y, y);
@@ -87,7 +89,8 @@ TEST_F(Positions, RestoreMovesAndSizesOnlyWhatItIsAskedTo) {
       {"not numbers", "left,top,wide,high", true, 100, 100, 300, 200},
       {"position only", "300,200,400,250", false, 300, 200, 300, 200},
       {"position and size", "300,200,400,250", true, 300, 200, 400, 250},
-      {"below the screen", "310,4294967276,400,250", true, 310, -20, 400, 250},
+      {"left of the screen", "4294967216,200,400,250", true, -80, 200, 400, 250},
+      {"below the screen: up until its status line shows", "310,4294967276,400,250", true, 310, 0, 400, 250},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.probes);

@@ -97,9 +97,12 @@ std::optional<std::string> ReadWholeFile(const fs::path& file) {
   if (ec || size > kMaxListSize) return std::nullopt;
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
-  std::string text(static_cast<std::size_t>(size), '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(in.gcount()));
+  // Sized from the file without filling it first: the read writes every byte kept.
+  std::string text;
+  text.resize_and_overwrite(static_cast<std::size_t>(size), [&](char* data, std::size_t length) {
+    in.read(data, static_cast<std::streamsize>(length));
+    return static_cast<std::size_t>(in.gcount());
+  });
   return text;
 }
 

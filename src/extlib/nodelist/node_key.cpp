@@ -4,8 +4,6 @@ namespace fido::nodelist {
 
 namespace {
 
-constexpr std::uint32_t kMaxNumber = 32767;
-
 // Reads the number at the front of text and drops it from text.
 std::optional<std::uint16_t> TakeNumber(std::string_view& text) {
   std::size_t digits = 0;
@@ -14,7 +12,7 @@ std::optional<std::uint16_t> TakeNumber(std::string_view& text) {
     if (++digits > 5) return std::nullopt;
     value = value * 10 + static_cast<std::uint32_t>(text[digits - 1] - '0');
   }
-  if (digits == 0 || value > kMaxNumber) return std::nullopt;
+  if (digits == 0 || value > kMaxNodelistNumber) return std::nullopt;
   text.remove_prefix(digits);
   return static_cast<std::uint16_t>(value);
 }
@@ -26,12 +24,6 @@ bool TakeChar(std::string_view& text, char c) {
 }
 
 }  // namespace
-
-std::optional<std::uint16_t> ParseNodelistNumber(std::string_view text) {
-  auto number = TakeNumber(text);
-  if (!text.empty()) return std::nullopt;
-  return number;
-}
 
 std::optional<NodeKey> ParseAddressForNodelist(std::string_view text) {
   auto zone = TakeNumber(text);

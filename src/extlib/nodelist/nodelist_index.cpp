@@ -1,7 +1,6 @@
 #include "nodelist/nodelist_index.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <optional>
 
@@ -89,13 +88,19 @@ std::optional<NodeKey> AddressTracker::BossPoint(std::optional<std::uint16_t> nu
   return (*boss_ & ~kPointBits) | *number;
 }
 
-// The keyword and number fields of a data line, without splitting the rest.
-std::pair<Keyword, std::string_view> LineHead(std::string_view line) {
-  std::size_t first = line.find(',');
-  if (first == std::string_view::npos) return {Keyword::kUnknown, {}};
-  std::size_t second = line.find(',', first + 1);
-  std::string_view number = line.substr(first + 1, second == std::string_view::npos ? line.npos : second - first - 1);
-  return {ParseKeyword(line.substr(0, first)), TrimBlanks(number)};
+// The keyword and number fields of a data line, without splitting the rest. Both sit in the
+// first few bytes, so a plain scan beats a library search per field.
+std::pair<Keyword, std::string_view> LineHead(const char* line, const char* end) {
+  const char* first = line;
+  while (first != end && *first != ',') ++first;
+  if (first == end) return {Keyword::kUnknown, {}};
+  const char* second = first + 1;
+  while (second != end && *second != ',') ++second;
+  std::string_view number(first + 1, static_cast<std::size_t>(second - first - 1));
+  // Most lines are plain nodes with an empty keyword.
+  Keyword keyword =
+      first == line ? Keyword::kNode : ParseKeyword(std::string_view(line, static_cast<std::size_t>(first - line)));
+  return {keyword, TrimBlanks(number)};
 }
 
 }  // namespace
@@ -106,35 +111,68 @@ void IndexListText(std::string_view text, std::uint32_t base, ListKind kind, std
     text = text.substr(0, static_cast<std::size_t>(static_cast<const char*>(eof) - text.data()));
   }
   AddressTracker tracker(defaultZone);
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (!line.empty() && line.front() != ';') {
-      auto [keyword, number] = LineHead(line);
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  for (const char* line = begin; line < end;) {
+    const auto* newline = static_cast<const char*>(std::memchr(line, '\n', static_cast<std::size_t>(end - line)));
+    if (newline == nullptr) newline = end;
+    const char* lineEnd = newline;
+    if (lineEnd != line && lineEnd[-1] == '\r') --lineEnd;
+    if (lineEnd != line && *line != ';') {
+      auto [keyword, number] = LineHead(line, lineEnd);
       auto key = tracker.Next(keyword, number);
       if (key && (kind == ListKind::kNodelist || tracker.InBossBlock())) {
-        index.push_back({*key, static_cast<std::uint32_t>(base + start), static_cast<std::uint32_t>(line.size())});
+        index.push_back(
+            {*key, static_cast<std::uint32_t>(base + (line - begin)), static_cast<std::uint32_t>(lineEnd - line)});
       }
     }
-    start = end + 1;
+    line = newline + 1;
   }
 }
 
 void SortIndex(std::vector<IndexEntry>& index) {
-  // Least significant byte first, each pass stable, so entries of one address keep the order
-  // they were read in. Bytes that are the same in every key (the high zone byte, most point
-  // bytes) cost one counting pass and no move.
-  std::vector<IndexEntry> spare(index.size());
-  for (int shift = 0; shift < 64; shift += 8) {
-    std::array<std::uint32_t, 257> start{};
-    for (const IndexEntry& entry : index) ++start[((entry.key >> shift) & 0xFF) + 1];
-    if (std::find(start.begin(), start.end(), index.size()) != start.end()) continue;
-    for (std::size_t digit = 1; digit < start.size(); ++digit) start[digit] += start[digit - 1];
-    for (const IndexEntry& entry : index) spare[start[(entry.key >> shift) & 0xFF]++] = entry;
-    index.swap(spare);
+  // A list is written net by net, each net in rising order, the nets in the order of their
+  // regions. So the index is cut into runs of one net in rising order and the runs are put in
+  // order; entries are sorted one by one only where runs overlap (the points of a point list
+  // inside their node's net, a net written twice).
+  struct Run {
+    NodeKey first, last;
+    std::size_t begin, end;
+  };
+  constexpr NodeKey kZoneAndNet = ~NodeKey{0xFFFFFFFF};
+  std::vector<Run> runs;
+  for (std::size_t begin = 0; begin < index.size();) {
+    std::size_t end = begin + 1;
+    while (end < index.size() && index[end].key >= index[end - 1].key &&
+           (index[end].key & kZoneAndNet) == (index[begin].key & kZoneAndNet))
+      ++end;
+    runs.push_back({index[begin].key, index[end - 1].key, begin, end});
+    begin = end;
+  }
+  auto byKey = [](const IndexEntry& a, const IndexEntry& b) { return a.key < b.key; };
+  if (runs.size() > 1) {
+    // Stable, and overlapping or touching runs are merged in file order below, so that of two
+    // entries with one address the one read first comes first.
+    std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.first < b.first; });
+    std::vector<IndexEntry> sorted;
+    sorted.reserve(index.size());
+    for (std::size_t group = 0; group < runs.size();) {
+      std::size_t next = group + 1;
+      NodeKey last = runs[group].last;
+      for (; next < runs.size() && runs[next].first <= last; ++next) last = std::max(last, runs[next].last);
+      std::size_t from = sorted.size();
+      if (next > group + 1) {
+        std::sort(runs.begin() + static_cast<std::ptrdiff_t>(group), runs.begin() + static_cast<std::ptrdiff_t>(next),
+                  [](const Run& a, const Run& b) { return a.begin < b.begin; });
+      }
+      for (std::size_t run = group; run < next; ++run) {
+        sorted.insert(sorted.end(), index.begin() + static_cast<std::ptrdiff_t>(runs[run].begin),
+                      index.begin() + static_cast<std::ptrdiff_t>(runs[run].end));
+      }
+      if (next > group + 1) std::stable_sort(sorted.begin() + static_cast<std::ptrdiff_t>(from), sorted.end(), byKey);
+      group = next;
+    }
+    index.swap(sorted);
   }
   auto duplicates =
       std::unique(index.begin(), index.end(), [](const IndexEntry& a, const IndexEntry& b) { return a.key == b.key; });

@@ -6,6 +6,7 @@
 
 #include <unordered_map>
 
+#include "sysmenu.h"
 #include "widgets.h"
 
 namespace pm {
@@ -72,6 +73,9 @@ HWND WinLoadDlg(HWND, HWND owner, PFNWP proc, HMODULE, ULONG id, void* createPar
   Window* w = Find(frame);
   if (w == nullptr) return NULLHANDLE;
   w->isDialog = true;
+  // At its template's place the whole dialog goes on the screen, until a position is given.
+  w->placedByTemplate = true;
+  ApplyChildGeometry(w);
   w->proc = proc;  // the dialog procedure sees the messages of its controls' creation
   w->cxChar = cxChar;
   w->cyChar = cyChar;
@@ -91,6 +95,14 @@ HWND WinLoadDlg(HWND, HWND owner, PFNWP proc, HMODULE, ULONG id, void* createPar
       WinSetPresParam(control, PP_FOREGROUNDCOLOR, sizeof rgb, &rgb);
     }
     if (Window* c = Find(control); c && c->className == WC_LISTBOX && (c->style & LS_OWNERDRAW)) MeasureListItems(c);
+  }
+
+  // The title bar with the system menu belongs to the window manager; where the controls leave
+  // no free corner for the menu's button, the dialog grows at its top by what the button needs.
+  if (int room = SystemMenuRoom(frame); room > 0 && (w = Find(frame)) != nullptr) {
+    w->pos.cy += room;
+    ApplyChildGeometry(w);
+    RelayoutChildren(w);
   }
 
   Dispatch(frame, WM_INITDLG, 0, MPFROMP(createParams));

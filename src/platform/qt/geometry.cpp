@@ -18,24 +18,56 @@ int DesktopHeight() {
   return screen ? screen->geometry().height() : 768;
 }
 
-// A frame whose title bar is above the screen, or that stands on no screen at all (a position
-// stored for a screen that is gone), moves onto the nearest one, whole where it fits. With
-// `wholly`, also one whose status line is below the screen's edge (a minimum size grew it
-// there). A frame that is visible enough stays where it was put.
+namespace {
+
+// How much of a frame's width shows at least when it reaches past the left or right edge: enough
+// to read where its title and status line begin and to grab it.
+constexpr int kShownWidth = 100;
+
+// The window manager's title bar and borders around a frame: the frame's own once it has been
+// mapped, before that those the last mapped frame had.
+QMargins Decorations(const QWidget* widget) {
+  static QMargins known;
+  QRect inner = widget->geometry();
+  QRect outer = widget->frameGeometry();
+  if (outer != inner && outer.contains(inner)) {
+    known = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                     outer.bottom() - inner.bottom());
+  }
+  return known;
+}
+
+}  // namespace
+
+// A frame shows its title bar and its status line: the top of its title bar is not above the
+// screen's free area, its client's bottom not below it, and at least kShownWidth of it is on the
+// screen across. A frame that breaks this moves just enough; one that stands on no screen (a
+// position stored for a screen that is gone) moves onto one whole. With `wholly` (a frame still
+// where its template put it) the whole frame with its borders goes on the screen. A frame taller
+// than the screen keeps its title bar on it.
 QRect OnScreen(QRect r, const QWidget* widget, bool wholly) {
-  QScreen* screen = QGuiApplication::screenAt(r.center());
+  QMargins decorations = Decorations(widget);
+  QRect outer = r.marginsAdded(decorations);
+  QScreen* screen = QGuiApplication::screenAt(outer.center());
   bool lost = screen == nullptr;
-  if (screen == nullptr) screen = QGuiApplication::screenAt(r.topLeft());
+  if (screen == nullptr) screen = QGuiApplication::screenAt(outer.topLeft());
   if (screen == nullptr) screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return r;
   QRect area = screen->availableGeometry();
-  // The window manager's title bar stands above the client area.
-  int title = std::max(0, widget->geometry().top() - widget->frameGeometry().top());
-  if (lost || r.top() - title < area.top() || (wholly && r.bottom() > area.bottom()))
-    r.moveTop(std::max(area.top() + title, std::min(r.top(), area.bottom() + 1 - r.height())));
-  if (lost || (wholly && (r.left() < area.left() || r.right() > area.right())))
-    r.moveLeft(std::max(area.left(), std::min(r.left(), area.right() + 1 - r.width())));
-  return r;
+  bool whole = wholly || lost;
+
+  int top = outer.top();
+  int lowest = whole ? outer.bottom() : r.bottom();
+  if (lowest > area.bottom()) top -= lowest - area.bottom();
+  top = std::max(top, area.top());
+
+  int left = outer.left();
+  int shown = whole ? outer.width() : std::min(outer.width(), kShownWidth);
+  bool pastLeft = outer.left() + outer.width() - shown < area.left();
+  bool pastRight = outer.left() + shown - 1 > area.right();
+  // Too little showed across: the frame comes onto the screen whole where it fits.
+  if (pastLeft || pastRight) left = std::max(area.left(), std::min(outer.left(), area.right() + 1 - outer.width()));
+  return r.translated(left - outer.left(), top - outer.top());
 }
 
 // Texts are drawn in the template's fonts, which can need a little more than the rectangle a
@@ -96,7 +128,7 @@ void ApplyChildGeometry(Window* w) {
   if (w->widget == nullptr) return;
   const auto& p = w->pos;
   if (w->parent == HWND_DESKTOP) {
-    QRect r = OnScreen(QRect(p.x, DesktopHeight() - (p.y + p.cy), p.cx, p.cy), w->widget, false);
+    QRect r = OnScreen(QRect(p.x, DesktopHeight() - (p.y + p.cy), p.cx, p.cy), w->widget, w->placedByTemplate);
     if (w->widget->minimumSize() == w->widget->maximumSize()) w->widget->setFixedSize(r.size());
     w->widget->setGeometry(r);
     return;
@@ -124,9 +156,15 @@ void ReadFrameRect(Window* w) {
 void KeepOnScreen(Window* w) {
   if (w->widget == nullptr || w->parent != HWND_DESKTOP) return;
   QRect now = w->widget->geometry();
-  QRect r = OnScreen(now, w->widget, true);
+  QRect r = OnScreen(now, w->widget, w->placedByTemplate);
   if (r != now) w->widget->setGeometry(r);
   ReadFrameRect(w);
+}
+
+void FrameMovedOutside(Window* w) {
+  // The user (or the window manager) put it there: from now on it stays where it was put, as
+  // far as its title bar and status line show.
+  if (w->widget && w->widget->isVisible() && !w->widget->isMinimized()) w->placedByTemplate = false;
 }
 
 namespace {
@@ -210,6 +248,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG
   if (frame && (fl & SWP_MINIMIZE)) widget->showMinimized();
   else if (frame && (fl & SWP_RESTORE)) widget->showNormal();
   if (fl & (SWP_SIZE | SWP_MOVE)) {
+    if (frame && (fl & SWP_MOVE)) w->placedByTemplate = false;
     w->pos = {swp.x, swp.y, swp.cx, swp.cy};
     ApplyChildGeometry(w);
     RelayoutChildren(w);
@@ -221,6 +260,8 @@ BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG
     widget->activateWindow();
   }
   w->applyingPos = false;
+  // Show all restores windows that may have been put off the screen meanwhile.
+  if (frame && (fl & SWP_RESTORE)) KeepOnScreen(w);
   if (frame) {
     ReadFrameRect(w);
     SWP changed{fl, w->pos.cy, w->pos.cx, w->pos.y, w->pos.x, insertBehind, hwnd};

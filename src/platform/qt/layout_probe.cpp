@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
 
@@ -84,6 +85,21 @@ PmBox PmFrameClient(HWND frame) {
   Window* w = Find(frame);
   if (w == nullptr || w->widget == nullptr) return {};
   return PmBox{0, 0, w->widget->width(), w->widget->height()};
+}
+
+PmBox PmFrameOnDesktop(HWND frame) {
+  return OnWindowThreadResult<PmBox>([&] {
+    Window* w = Find(frame);
+    return w && w->widget ? BoxOf(w->widget->frameGeometry()) : PmBox{};
+  });
+}
+
+PmBox PmScreenArea(HWND frame) {
+  return OnWindowThreadResult<PmBox>([&] {
+    Window* w = Find(frame);
+    QScreen* screen = w && w->widget ? w->widget->screen() : QGuiApplication::primaryScreen();
+    return screen ? BoxOf(screen->availableGeometry()) : PmBox{};
+  });
 }
 
 std::vector<PmControlLayout> PmFrameLayout(HWND frame) {

@@ -56,6 +56,8 @@ struct Window {
   HWND sysMenu = NULLHANDLE;  // frames with FCF_SYSMENU
   ULONG frameFlags = 0;
   bool applyingPos = false;
+  // Frames: still where its template put it (no position given by the program or the user).
+  bool placedByTemplate = false;
 };
 
 // Handle table (window thread only).
@@ -93,7 +95,11 @@ int DesktopHeight();
 void ApplyChildGeometry(Window* w);  // from rect to the widget, relative to the parent
 void ReadFrameRect(Window* w);       // from the widget to rect, relative to the desktop
 void RelayoutChildren(Window* parent);
+// Moves a frame (not minimised) so that its title bar and status line show; whole, while it
+// stands where its template put it. On loading, after a smallest size grew it, on show and restore.
 void KeepOnScreen(Window* frame);
+// The frame moved or changed size outside the program's own WinSetWindowPos.
+void FrameMovedOutside(Window* frame);
 void FrameActivated(
     QWidget* frame);  // a frame became the active window       // the whole frame onto its screen where it fits
 

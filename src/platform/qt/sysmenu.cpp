@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include <optional>
 #include <vector>
 
 #include "menu_window.h"
@@ -33,7 +34,6 @@ constexpr StandardItem kStandardItems[] = {
 };
 
 constexpr int kButtonSize = 16;
-constexpr int kSmallestButton = 8;
 constexpr const char* kButtonName = "pm.sysmenu";
 constexpr uint kSysCommandBit = 0x10000;  // in an action's data, beside the item id
 
@@ -77,6 +77,33 @@ void PostChoice(HWND frame, const QAction* action) {
   WinPostMsg(frame, msg, MPFROMSHORT(static_cast<USHORT>(data)), MPFROM2SHORT(CMDSRC_MENU, FALSE));
 }
 
+// What the frame's visible controls cover, the button left out.
+std::vector<QRect> ControlRects(const QWidget* frame, const QWidget* button) {
+  std::vector<QRect> taken;
+  for (QObject* child : frame->children()) {
+    auto* widget = qobject_cast<QWidget*>(child);
+    if (widget == nullptr || widget == button || widget->isHidden() || widget->isWindow()) continue;
+    taken.push_back(widget->geometry());
+  }
+  return taken;
+}
+
+// The first spot for the button along the frame's top edge, then down its left edge, where it
+// covers no control.
+std::optional<QRect> FreeSpot(const QWidget* frame, const QWidget* button) {
+  std::vector<QRect> taken = ControlRects(frame, button);
+  auto free = [&](const QRect& r) {
+    for (const QRect& t : taken)
+      if (t.intersects(r)) return false;
+    return true;
+  };
+  for (int x = 0; x + kButtonSize <= frame->width(); x += 2)
+    if (QRect r(x, 0, kButtonSize, kButtonSize); free(r)) return r;
+  for (int y = 0; y + kButtonSize <= frame->height(); y += 2)
+    if (QRect r(0, y, kButtonSize, kButtonSize); free(r)) return r;
+  return std::nullopt;
+}
+
 // Stays above the frame's controls (created after it) and shows the frame's icon.
 class MenuButton : public QToolButton {
  public:
@@ -118,37 +145,13 @@ class MenuButton : public QToolButton {
   }
 
  public:
-  // The button takes the first spot along the frame's top edge, then down its left edge, where
-  // it covers no control; where there is none at its full size, it shrinks (a log window's list
-  // reaches almost to the corner) down to a size that can still be clicked.
-  void Place() {
-    QWidget* frame = parentWidget();
-    std::vector<QRect> taken;
-    for (QObject* child : frame->children()) {
-      auto* widget = qobject_cast<QWidget*>(child);
-      if (widget == nullptr || widget == this || widget->isHidden() || widget->isWindow()) continue;
-      taken.push_back(widget->geometry());
-    }
-    auto free = [&](const QRect& r) {
-      for (const QRect& t : taken)
-        if (t.intersects(r)) return false;
-      return true;
-    };
-    for (int side = kButtonSize; side >= kSmallestButton; --side) {
-      for (int x = 0; x + side <= frame->width(); x += 2)
-        if (free(QRect(x, 0, side, side))) return PlaceAt(QRect(x, 0, side, side));
-      for (int y = 0; y + side <= frame->height(); y += 2)
-        if (free(QRect(0, y, side, side))) return PlaceAt(QRect(0, y, side, side));
-    }
-    PlaceAt(QRect(0, 0, kSmallestButton, kSmallestButton));
-  }
+  // A dialog whose controls leave no free spot got room for the button at its top when it was
+  // loaded (SystemMenuRoom).
+  void Place() { PlaceAt(FreeSpot(parentWidget(), this).value_or(QRect(0, 0, kButtonSize, kButtonSize))); }
 
  private:
   void PlaceAt(const QRect& r) {
-    if (geometry() == r) return;
-    setFixedSize(r.size());
-    setIconSize(QSize(std::max(4, r.width() - 2), std::max(4, r.height() - 2)));
-    move(r.topLeft());
+    if (geometry() != r) move(r.topLeft());
   }
 
   void ShowIcon() {
@@ -225,6 +228,17 @@ void OpenSystemMenu(HWND hwnd, bool fromKeyboard) {
     menu->setActiveAction(action);
     break;
   }
+}
+
+int SystemMenuRoom(HWND hwnd) {
+  Window* frame = Find(hwnd);
+  QWidget* button = SystemMenuButton(hwnd);
+  if (frame == nullptr || frame->widget == nullptr || button == nullptr) return 0;
+  if (FreeSpot(frame->widget, button)) return 0;
+  // Every control then starts below the button's height, so the top left corner is free.
+  int top = kButtonSize;
+  for (const QRect& t : ControlRects(frame->widget, button)) top = std::min(top, std::max(0, t.top()));
+  return kButtonSize - top;
 }
 
 QWidget* SystemMenuButton(HWND hwnd) {

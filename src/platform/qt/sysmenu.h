@@ -12,5 +12,9 @@ namespace pm {
 void OpenSystemMenu(HWND frame, bool fromKeyboard);
 // The button at the frame's top left that shows the menu; null for frames without one.
 QWidget* SystemMenuButton(HWND frame);
+// The pixels a loaded dialog needs above its controls so that the button finds a spot at its
+// full size that covers no control (the title bar belongs to the window manager); 0 when its
+// controls leave one free.
+int SystemMenuRoom(HWND frame);
 
 }  // namespace pm

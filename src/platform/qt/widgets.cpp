@@ -136,6 +136,8 @@ void FrameWidget::resizeEvent(QResizeEvent* e) {
   if (w == nullptr) return;
   RelayoutChildren(w);
   if (w->applyingPos) return;
+  if (e->spontaneous()) FrameMovedOutside(w);
+  if ((w = Find(hwnd)) == nullptr) return;
   ReadFrameRect(w);
   SWP swp{SWP_SIZE, w->pos.cy, w->pos.cx, w->pos.y, w->pos.x, NULLHANDLE, hwnd};
   Dispatch(hwnd, WM_WINDOWPOSCHANGED, MPFROMP(&swp), 0);
@@ -145,9 +147,16 @@ void FrameWidget::moveEvent(QMoveEvent* e) {
   QWidget::moveEvent(e);
   Window* w = Find(hwnd);
   if (w == nullptr || w->applyingPos) return;
+  if (e->spontaneous()) FrameMovedOutside(w);
+  if ((w = Find(hwnd)) == nullptr) return;
   ReadFrameRect(w);
   SWP swp{SWP_MOVE, w->pos.cy, w->pos.cx, w->pos.y, w->pos.x, NULLHANDLE, hwnd};
   Dispatch(hwnd, WM_WINDOWPOSCHANGED, MPFROMP(&swp), 0);
+}
+
+void FrameWidget::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (Window* w = Find(hwnd)) KeepOnScreen(w);
 }
 
 void FrameWidget::changeEvent(QEvent* e) {
@@ -161,6 +170,7 @@ void FrameWidget::changeEvent(QEvent* e) {
   SWP swp{fl | SWP_SIZE | SWP_MOVE, w->pos.cy, w->pos.cx, w->pos.y, w->pos.x, NULLHANDLE, hwnd};
   Dispatch(hwnd, WM_WINDOWPOSCHANGED, MPFROMP(&swp), 0);
   if (fl != SWP_RESTORE) return;
+  if ((w = Find(hwnd)) != nullptr) KeepOnScreen(w);
   // Lines came in while it was minimised: each list shows its selected row again. (ListBox has
   // no meta-object of its own, so findChildren<ListBox*> would take any list widget.)
   for (QListWidget* view : findChildren<QListWidget*>())

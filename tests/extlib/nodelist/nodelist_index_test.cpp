@@ -1,6 +1,10 @@
 // Addresses from the keyword sequence of a nodelist, and damage that must stay local.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
+#include "nodelist/nodelist_index.h"
 #include "nodelist_test_support.h"
 #include "support/temp_dir.h"
 
@@ -227,6 +231,52 @@ TEST(NodelistIndexTest, BrokenInputNeverFindsAnything) {
     AddAllZones(list, dir.Write("NODELIST.003", row.text));
     EXPECT_EQ(SysopOf(list, "1:1/1"), "");
     EXPECT_EQ(SysopOf(list, "2:2/0"), "");
+  }
+}
+
+// The index in address order whatever order the lines came in; of two entries with one
+// address the one read first stays. The offset tells the entries apart.
+TEST(NodelistIndexTest, SortKeepsTheFirstEntryOfEachAddress) {
+  namespace nl = fido::nodelist;
+  auto key = [](std::uint32_t zone, std::uint32_t net, std::uint32_t node, std::uint32_t point = 0) {
+    return nl::MakeNodeKey(zone, net, node, point);
+  };
+  std::vector<nl::NodeKey> shuffled;
+  for (std::uint32_t i = 0; i < 500; ++i) shuffled.push_back(key(1 + i % 2, (i * 13) % 5, (i * 31) % 7));
+  struct Row {
+    const char* name;
+    std::vector<nl::NodeKey> keys;  // in file order
+  } rows[] = {
+      {"empty", {}},
+      {"one entry", {key(2, 5020, 1042)}},
+      {"already in order", {key(1, 1, 0), key(1, 1, 1), key(1, 100, 0), key(2, 2, 0)}},
+      {"regions before their nets",
+       {key(1, 1, 0), key(1, 10, 0), key(1, 100, 0), key(1, 100, 1), key(1, 11, 0), key(1, 11, 2), key(1, 110, 0),
+        key(1, 110, 3)}},
+      {"points after the nodelist",
+       {key(2, 5020, 0), key(2, 5020, 1042), key(2, 5020, 1043), key(2, 5020, 1042, 2), key(2, 5020, 1042, 1)}},
+      {"net written twice", {key(2, 5020, 0), key(2, 5020, 5), key(2, 5030, 0), key(2, 5020, 3), key(2, 5020, 5)}},
+      {"duplicate at a run's start", {key(1, 100, 1), key(1, 100, 2), key(1, 100, 1), key(1, 100, 3)}},
+      {"duplicate in a later run that starts lower", {key(1, 100, 5), key(1, 100, 3), key(1, 100, 5)}},
+      {"duplicate inside a run", {key(1, 100, 1), key(1, 100, 1), key(1, 100, 1)}},
+      {"falling", {key(3, 3, 3), key(3, 3, 2), key(2, 2, 2), key(1, 1, 1), key(1, 1, 0)}},
+      {"shuffled with duplicates", shuffled},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<nl::IndexEntry> index;
+    for (std::size_t i = 0; i < row.keys.size(); ++i) index.push_back({row.keys[i], static_cast<std::uint32_t>(i), 1});
+    std::vector<nl::IndexEntry> expected = index;
+    std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+    expected.erase(
+        std::unique(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.key == b.key; }),
+        expected.end());
+    nl::SortIndex(index);
+    ASSERT_EQ(index.size(), expected.size());
+    for (std::size_t i = 0; i < index.size(); ++i) {
+      EXPECT_EQ(index[i].key, expected[i].key) << "at " << i;
+      EXPECT_EQ(index[i].offset, expected[i].offset) << "at " << i;
+    }
   }
 }
 

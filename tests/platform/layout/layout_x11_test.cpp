@@ -154,6 +154,16 @@ constexpr SampleText kSamples[] = {
     {5, 5555, "3 items"},
 };
 
+// The log window's smallest size, as its procedure keeps it.
+MRESULT LogWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_ADJUSTWINDOWPOS) {
+    auto* swp = static_cast<SWP*>(PVOIDFROMMP(mp1));
+    swp->cx = std::max<LONG>(swp->cx, 313);
+    swp->cy = std::max<LONG>(swp->cy, 208);
+  }
+  return WinDefDlgProc(hwnd, msg, mp1, mp2);
+}
+
 class LayoutProgram : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -166,8 +176,8 @@ class LayoutProgram : public ::testing::Test {
     (void)once;
   }
 
-  HWND Load(ULONG id) {
-    HWND frame = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, WinDefDlgProc, NULLHANDLE, id, nullptr);
+  HWND Load(ULONG id, PFNWP proc = WinDefDlgProc) {
+    HWND frame = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, proc, NULLHANDLE, id, nullptr);
     if (frame == NULLHANDLE) return frame;
     for (const SampleText& s : kSamples)
       if (s.dialog == id) WinSetDlgItemText(frame, s.id, s.text);
@@ -196,6 +206,8 @@ TEST_F(LayoutProgram, NoTextIsClippedAndNoControlCoversAnothersText) {
       if (IsEntry(c)) EXPECT_LE(c.textHeight, c.textArea.height) << "entry field lower than its font";
       // The system menu's button lies on no control (a list's first row included).
       if (c.className == "sysmenu") {
+        EXPECT_EQ(c.box.width, 16) << "the system menu's button at its full size";
+        EXPECT_EQ(c.box.height, 16) << "the system menu's button at its full size";
         for (const PmControlLayout& other : controls)
           if (&other != &c && !RunsPastEdges(other) && !IsGroupBox(other))
             EXPECT_FALSE(Overlap(other.box, c.box)) << "the system menu's button lies on " << Describe(other);
@@ -236,27 +248,120 @@ TEST_F(LayoutProgram, ALongTextShowsItsStart) {
 // turn, leaves the last one on top with the focus, whichever window had it before.
 TEST_F(LayoutProgram, TheLastWindowBroughtForwardKeepsTheFocus) {
   HWND main = Load(1);
-  HWND log = Load(2);
+  HWND first = Load(2, LogWindowProc);
+  HWND last = Load(2, LogWindowProc);
   ASSERT_NE(main, NULLHANDLE);
-  ASSERT_NE(log, NULLHANDLE);
-  for (HWND chosenFrom : {log, main}) {
-    SCOPED_TRACE(chosenFrom == log ? "chosen from the log window" : "chosen from the main dialog");
-    for (HWND w : {main, log}) WinSetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_MINIMIZE | SWP_SHOW);
+  ASSERT_NE(first, NULLHANDLE);
+  ASSERT_NE(last, NULLHANDLE);
+  WinSetWindowText(first, "ORVEX: Pipe1");
+  WinSetWindowText(last, "ORVEX: Pipe2");
+  for (HWND chosenFrom : {first, last, main}) {
+    SCOPED_TRACE(chosenFrom == main    ? "chosen from the main dialog"
+                 : chosenFrom == first ? "chosen from the first log window"
+                                       : "chosen from the last log window");
+    for (HWND w : {main, first, last}) WinSetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_MINIMIZE | SWP_SHOW);
     PmPumpUntil([] { return false; }, 200);
     WinSetWindowPos(chosenFrom, HWND_TOP, 0, 0, 0, 0, SWP_RESTORE | SWP_SHOW);
     WinSetFocus(HWND_DESKTOP, chosenFrom);
     ASSERT_TRUE(PmPumpUntil([&] { return WinQueryActiveWindow(HWND_DESKTOP) == chosenFrom; }, 10000));
-    for (HWND w : {main, log}) {
+    for (HWND w : {main, first, last}) {
       WinSetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_RESTORE | SWP_SHOW);
       WinSetFocus(HWND_DESKTOP, w);
     }
-    EXPECT_TRUE(PmPumpUntil([&] { return WinQueryActiveWindow(HWND_DESKTOP) == log; }, 10000));
+    EXPECT_TRUE(PmPumpUntil([&] { return WinQueryActiveWindow(HWND_DESKTOP) == last; }, 10000));
     PmPumpUntil([] { return false; }, 300);  // whatever the window manager does afterwards
-    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), log);
-    EXPECT_EQ(std::system("test \"$(xdotool getactivewindow getwindowname)\" = 'ORVEX: Log'"), 0);
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), last);
+    EXPECT_EQ(std::system("test \"$(xdotool getactivewindow getwindowname)\" = 'ORVEX: Pipe2'"), 0);
   }
-  WinDestroyWindow(log);
+  WinDestroyWindow(last);
+  WinDestroyWindow(first);
   WinDestroyWindow(main);
+}
+
+std::string Describe(const PmBox& b) {
+  return std::to_string(b.x) + "," + std::to_string(b.y) + " " + std::to_string(b.width) + "x" +
+         std::to_string(b.height);
+}
+
+// Minimised, then brought forward as Show all does.
+void MinimiseAndShowAll(HWND frame) {
+  WinSetWindowPos(frame, HWND_TOP, 0, 0, 0, 0, SWP_MINIMIZE | SWP_SHOW);
+  PmPumpUntil([&] { return WinIsWindowVisible(frame); });
+  PmPumpUntil([] { return false; }, 200);
+  WinSetWindowPos(frame, HWND_TOP, 0, 0, 0, 0, SWP_RESTORE | SWP_SHOW);
+  WinSetFocus(HWND_DESKTOP, frame);
+}
+
+// Holds once the window manager has placed the frame, and still a moment later.
+bool Settles(const std::function<bool()>& placed) {
+  if (!PmPumpUntil(placed, 10000)) return false;
+  PmPumpUntil([] { return false; }, 300);  // whatever the window manager does afterwards
+  return placed();
+}
+
+// A first start (no stored position) puts every window on the screen whole, its title bar and
+// borders included; log windows open minimised and come up whole when shown.
+TEST_F(LayoutProgram, AFirstStartPutsEveryWindowWhollyOnTheScreen) {
+  for (ULONG id : {1UL, 2UL, 4UL, 5UL}) {
+    SCOPED_TRACE("template " + std::to_string(id));
+    HWND frame =
+        WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, id == 2 ? LogWindowProc : WinDefDlgProc, NULLHANDLE, id, nullptr);
+    ASSERT_NE(frame, NULLHANDLE);
+    if (id == 2) {
+      MinimiseAndShowAll(frame);
+    } else {
+      WinSetWindowPos(frame, HWND_TOP, 0, 0, 0, 0, SWP_SHOW | SWP_ACTIVATE | SWP_ZORDER);
+    }
+    EXPECT_TRUE(Settles([&] {
+      return WinIsWindowVisible(frame) && Inside(PmFrameOnDesktop(frame), PmScreenArea(frame));
+    })) << Describe(PmFrameOnDesktop(frame))
+        << " on " << Describe(PmScreenArea(frame));
+    WinDestroyWindow(frame);
+  }
+}
+
+// A stored position that would hide the title bar or the status line (stored for a screen that
+// is gone, below the screen, or grown past the top by the window's smallest size) moves just so
+// far that both show, also when Show all brings the window back. (A position partly off the
+// screen that shows both stays as the user left it: the layer keeps it, see on_screen_test;
+// openbox itself pulls a window it maps onto the screen.)
+TEST_F(LayoutProgram, StoredPositionsShowTheTitleBarAndStatusLine) {
+  HWND probe = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, LogWindowProc, NULLHANDLE, 2, nullptr);
+  ASSERT_NE(probe, NULLHANDLE);
+  PmBox area = PmScreenArea(probe);
+  WinDestroyWindow(probe);
+  ASSERT_GT(area.height, 300);
+  constexpr LONG kAny = -100000;
+  struct Row {
+    const char* probes;
+    LONG x, y, cx, cy;  // as stored: bottom-up, the client's lower left corner
+    LONG wantX, wantY;  // kAny: only that title bar and status line show
+  } rows[] = {
+      {"below the screen (stored as a number above 2^31)", 100, -20, 500, 250, 100, kAny},
+      {"far below, on no screen", 100, -3000, 500, 250, 100, kAny},
+      {"on a screen right of this one that is gone", 3000, 100, 500, 250, kAny, 100},
+      {"its smallest size grows it past the top", 100, area.height - 150, 300, 100, 100, kAny},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.probes);
+    HWND log = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, LogWindowProc, NULLHANDLE, 2, nullptr);
+    ASSERT_NE(log, NULLHANDLE);
+    WinSetWindowPos(log, NULLHANDLE, row.x, row.y, row.cx, row.cy, SWP_MOVE | SWP_SIZE);
+    MinimiseAndShowAll(log);
+    auto shows = [&] {
+      SWP swp{};
+      WinQueryWindowPos(log, &swp);
+      PmBox outer = PmFrameOnDesktop(log);
+      bool titleBar = outer.y >= area.y && outer.x + outer.width > area.x && outer.x < area.x + area.width;
+      bool statusLine = swp.y >= 0 && swp.x + swp.cx > 0 && swp.x < area.width;
+      bool where = (row.wantX == kAny || swp.x == row.wantX) && (row.wantY == kAny || swp.y == row.wantY);
+      return WinIsWindowVisible(log) && titleBar && statusLine && where;
+    };
+    SWP swp{};
+    EXPECT_TRUE(Settles(shows)) << (WinQueryWindowPos(log, &swp), Describe(PmBox{swp.x, swp.y, swp.cx, swp.cy}))
+                                << ", on the desktop " << Describe(PmFrameOnDesktop(log));
+    WinDestroyWindow(log);
+  }
 }
 
 TEST_F(LayoutProgram, ShiftEscapeThroughTheXServerOpensTheSystemMenu) {

@@ -1,5 +1,6 @@
-// Frames land on the screen: a position on no screen (stored for one that is gone) or with the
-// title bar above the top moves onto the screen; a frame that is visible enough stays put.
+// Frames land on the screen: a position on no screen (stored for one that is gone), with the
+// title bar above the top or the status line below the bottom, or with too little of it left on
+// the screen across, moves onto the screen; a frame whose title bar and status line show stays.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,6 +26,9 @@ TEST(FramesOnScreen, LostFramesMoveOntoTheScreenOthersStay) {
   LONG screenHeight = top.y + top.cy;
   ASSERT_GT(screenHeight, 200);
   EXPECT_EQ(top.x, 100);
+  // Far right of every screen: the frame comes in until its right edge is the screen's.
+  LONG screenWidth = PlaceAt(frame, 100000, 100).x + 300;
+  ASSERT_GT(screenWidth, 400);
 
   constexpr LONG kAtTheRightEdge = 99999;
   struct Row {
@@ -33,8 +37,11 @@ TEST(FramesOnScreen, LostFramesMoveOntoTheScreenOthersStay) {
     LONG wantX, wantY;
   } rows[] = {
       {"on the screen", 100, 100, 100, 100},
-      {"a little below the bottom edge: its title bar shows", 120, -20, 120, -20},
-      {"half out at the left: its title bar can be grabbed", -150, 100, -150, 100},
+      {"a little below the bottom edge: moves up until its status line shows", 120, -20, 120, 0},
+      {"half out at the left: its title bar and status line show", -150, 100, -150, 100},
+      {"partly off the right edge: its title bar and status line show", screenWidth - 150, 100, screenWidth - 150, 100},
+      {"a sliver left at the left edge", -250, 100, 0, 100},
+      {"a sliver left at the right edge", screenWidth - 50, 100, screenWidth - 300, 100},
       {"on a screen right of this one that is gone", 3000, 100, kAtTheRightEdge, 100},
       {"far below, on no screen", 100, -5000, 100, 0},
       {"title bar a little above the top", 100, screenHeight - 190, 100, screenHeight - 200},

@@ -30,6 +30,11 @@ struct PmControlLayout {
 PmBox PmFrameClient(HWND frame);
 std::vector<PmControlLayout> PmFrameLayout(HWND frame);
 
+// The frame on the desktop with the window manager's title bar and borders, and the part of
+// its screen that windows may take (without panels), in pixels from the screen's top left.
+PmBox PmFrameOnDesktop(HWND frame);
+PmBox PmScreenArea(HWND frame);
+
 // The index of the character an entry field shows at its left edge (0: its text's start); -1
 // for no entry field.
 int PmEntryCharAtLeft(HWND entry);

@@ -40,6 +40,9 @@ void PmCloseFromTitleBar(HWND frame);
 // Resizes a frame as the window manager does when the user drags its border: no
 // WM_ADJUSTWINDOWPOS, only the limits the frame's widget carries.
 void PmResizeFromOutside(HWND frame, int cx, int cy);
+// Moves a frame's lower left corner to x, y (bottom-up, in pixels) as the user does by dragging
+// its title bar: no WM_ADJUSTWINDOWPOS, and the layer leaves it where it was put.
+void PmMoveFromOutside(HWND frame, int x, int y);
 
 // The rows of a list box that its viewport shows now, wholly or in part, once the list has
 // drawn what a burst held back: first and last (-1 when none). False for no list box.
