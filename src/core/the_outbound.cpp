@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "address/address.h"
+#include "core/config_location.h"
 #include "core/settings.h"
 
 namespace {
@@ -45,6 +46,11 @@ PmOut::PmOut(const settings::OutboundSettings& outbound) : Out(outbound.path.c_s
 }
 
 bool PmOut::RescanProblem(char* text, std::size_t size) const {
+  // Without a configuration the empty list would say nothing: tell how to make one.
+  if (std::string problem = settings::ConfigProblem(); !problem.empty()) {
+    std::snprintf(text, size, "%s", problem.c_str());
+    return true;
+  }
   if (Path().empty()) {
     std::snprintf(text, size, "No outbound path in %s", kConfigFile);
     return true;

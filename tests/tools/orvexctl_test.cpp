@@ -104,7 +104,8 @@ TEST_F(OrvexctlTest, RefusesBadInputWithAMessage) {
   dir.Write("outb/readme", "");
   const std::string usage =
       "usage: orvexctl outbound\n       orvexctl node ADDRESS\n       orvexctl nodelist ADDRESS\n"
-      "       orvexctl nodelist --search TEXT\n       orvexctl run \"COMMAND LINE\"\n       orvexctl unbusy ADDRESS\n";
+      "       orvexctl nodelist --search TEXT\n       orvexctl run \"COMMAND LINE\"\n       orvexctl unbusy ADDRESS\n"
+      "       orvexctl --version\nBefore the command, --config FILE names the orvex.cfg to use.\n";
   struct Row {
     std::vector<std::string> arguments;
     int status;

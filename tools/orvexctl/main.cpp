@@ -1,10 +1,12 @@
-// orvexctl: lists the outbound as ORVEX does, from "orvex.cfg" in the current directory.
+// orvexctl: lists the outbound as ORVEX does, from the orvex.cfg that ORVEX would read (or the one
+// named with --config FILE before the command; see core/config_location.h).
 //   orvexctl outbound       one node line per node
 //   orvexctl node ADDRESS   one item line per item of that node
 //   orvexctl nodelist ADDRESS  the node's nodelist entry as the browser shows it
 //   orvexctl nodelist --search TEXT  the entries found by name, one tab-separated line each
 //   orvexctl run "LINE"     executes one command line (poll, send, get) as the command box does
 //   orvexctl unbusy ADDRESS removes the node's busy marks when all of them are stale
+//   orvexctl --version      the version
 // Exit status: 0 done, 1 the node has no items (unbusy: no mark), 2 bad input or settings,
 // 3 a mark is not stale or could not be removed (unbusy: nothing removed).
 #include <sys/stat.h>
@@ -18,6 +20,7 @@
 #include <iostream>
 
 #include "core/command_run.h"
+#include "core/config_location.h"
 #include "core/settings.h"
 #include "core/the_outbound.h"
 #include "core/nodelist_command.h"
@@ -30,17 +33,23 @@ constexpr int kNotFound = 1;
 constexpr int kBadInput = 2;
 constexpr int kRefused = 3;
 
-int Usage() {
+int Usage(std::FILE* to = stderr) {
   std::fprintf(
-      stderr,
+      to,
       "usage: orvexctl outbound\n       orvexctl node ADDRESS\n       orvexctl nodelist ADDRESS\n       orvexctl "
-      "nodelist --search TEXT\n       orvexctl run \"COMMAND LINE\"\n       orvexctl unbusy ADDRESS\n");
+      "nodelist --search TEXT\n       orvexctl run \"COMMAND LINE\"\n       orvexctl unbusy ADDRESS\n"
+      "       orvexctl --version\n"
+      "Before the command, --config FILE names the orvex.cfg to use.\n");
   return kBadInput;
 }
 
 // The own address and outbound of "orvex.cfg", as the program's outbound took them when it was
 // built; a message and false when they are unusable.
 bool CheckSettings() {
+  if (std::string problem = settings::ConfigProblem(); !problem.empty()) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    return false;
+  }
   if (!theOutbound.IsValid()) {
     std::fprintf(stderr, "%s\n", theOutbound.AddressMessage().c_str());
     return false;
@@ -131,6 +140,23 @@ int Unbusy(Out& out, const char* address) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --config is already in force (the outbound was built from the named file); the command's
+  // words follow the options.
+  settings::ProgramOptions options = settings::ParseProgramOptions(argc, argv);
+  if (!options.error.empty()) {
+    std::fprintf(stderr, "orvexctl: %s\n", options.error.c_str());
+    return Usage();
+  }
+  if (options.version) {
+    std::printf("orvexctl %s\n", ORVEXCTL_VERSION);
+    return kDone;
+  }
+  if (options.help) {
+    Usage(stdout);
+    return kDone;
+  }
+  argc -= options.firstOperand - 1;
+  argv += options.firstOperand - 1;
   if (argc == 4 && std::strcmp(argv[1], "nodelist") == 0 && std::strcmp(argv[2], "--search") == 0) {
     return NodelistSearchCommand(argv[3], std::cout, std::cerr);
   }
