@@ -95,6 +95,8 @@ std::string RescanFlagPath() {
   return rescanFlagPath;
 }
 
+std::string BinkdConfigPath() { return Read<260>(Section("mailer"), "config", ""); }
+
 std::string Font(const char* key) { return Read<128>(Section("fonts"), key, ""); }
 
 int LogQuantity(bool* readNow) {

@@ -47,6 +47,9 @@ std::string KeptMailerTaskName();
 // default "\rescan.01" named a file in the drive's root; the caller reads it as "/rescan.01".
 std::string RescanFlagPath();
 
+// [mailer] config: binkd's configuration file (binkd.cfg); "" when not set (at most 259 bytes).
+std::string BinkdConfigPath();
+
 // [fonts] key: a font as "size.name"; "" when not set (at most 127 bytes).
 std::string Font(const char* key);
 
