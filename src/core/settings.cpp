@@ -95,7 +95,7 @@ std::string RescanFlagPath() {
   return rescanFlagPath;
 }
 
-std::string BinkdConfigPath() { return Read<260>(Section("mailer"), "config", ""); }
+std::string BinkdConfigPath() { return ReadPath<260>("mailer", "config", ""); }
 
 std::string Font(const char* key) { return Read<128>(Section("fonts"), key, ""); }
 

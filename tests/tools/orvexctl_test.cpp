@@ -105,7 +105,7 @@ TEST_F(OrvexctlTest, RefusesBadInputWithAMessage) {
   const std::string usage =
       "usage: orvexctl outbound\n       orvexctl node ADDRESS\n       orvexctl nodelist ADDRESS\n"
       "       orvexctl nodelist --search TEXT\n       orvexctl run \"COMMAND LINE\"\n       orvexctl unbusy ADDRESS\n"
-      "       orvexctl --version\nBefore the command, --config FILE names the orvex.cfg to use.\n";
+      "       orvexctl init [--force] [--nodelist DIR] [BINKD-CONFIG]\n       orvexctl --version\nBefore the command, --config FILE names the orvex.cfg to use.\n";
   struct Row {
     std::vector<std::string> arguments;
     int status;

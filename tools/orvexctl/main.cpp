@@ -6,9 +6,12 @@
 //   orvexctl nodelist --search TEXT  the entries found by name, one tab-separated line each
 //   orvexctl run "LINE"     executes one command line (poll, send, get) as the command box does
 //   orvexctl unbusy ADDRESS removes the node's busy marks when all of them are stale
+//   orvexctl init [--force] [--nodelist DIR] [BINKD-CONFIG]  writes orvex.cfg from binkd's
+//                           configuration (to --config FILE, else ~/.config/orvex/orvex.cfg)
 //   orvexctl --version      the version
 // Exit status: 0 done, 1 the node has no items (unbusy: no mark), 2 bad input or settings,
-// 3 a mark is not stale or could not be removed (unbusy: nothing removed).
+// 3 a mark is not stale or could not be removed (unbusy: nothing removed), or orvex.cfg exists
+// (init without --force).
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -21,6 +24,7 @@
 
 #include "core/command_run.h"
 #include "core/config_location.h"
+#include "core/init_command.h"
 #include "core/settings.h"
 #include "core/the_outbound.h"
 #include "core/nodelist_command.h"
@@ -66,6 +70,30 @@ bool CheckSettings() {
     return false;
   }
   return true;
+}
+
+// init's own words: --force, --nodelist DIR, then at most binkd's configuration.
+int Init(int argc, char** argv, const std::string& configFile) {
+  InitRequest request;
+  int index = 2;
+  for (; index < argc; ++index) {
+    if (std::strcmp(argv[index], "--force") == 0) {
+      request.force = true;
+    } else if (std::strcmp(argv[index], "--nodelist") == 0 && index + 1 < argc) {
+      request.nodelistDirectory = argv[++index];
+    } else if (std::strcmp(argv[index], "--") == 0) {
+      ++index;
+      break;
+    } else if (argv[index][0] == '-') {
+      return Usage();
+    } else {
+      break;
+    }
+  }
+  if (argc - index > 1) return Usage();
+  if (index < argc) request.binkdConfig = argv[index];
+  request.target = !configFile.empty() ? configFile : settings::UserConfigDirectory() + "/" + kConfigFile;
+  return InitCommand(request, std::cout, std::cerr);
 }
 
 int ListOutbound(Out& out) {
@@ -157,6 +185,10 @@ int main(int argc, char** argv) {
   }
   argc -= options.firstOperand - 1;
   argv += options.firstOperand - 1;
+  // init writes the file --config names (taken as an absolute path at start), else the user's.
+  if (argc >= 2 && std::strcmp(argv[1], "init") == 0) {
+    return Init(argc, argv, options.configFile.empty() ? "" : settings::FindConfigFile());
+  }
   if (argc == 4 && std::strcmp(argv[1], "nodelist") == 0 && std::strcmp(argv[2], "--search") == 0) {
     return NodelistSearchCommand(argv[3], std::cout, std::cerr);
   }
