@@ -177,7 +177,8 @@ std::string ConfigText(const std::string& binkdConfig, const std::string& addres
        << "; Every section and key: orvex.cfg(5).\n\n"
        << "[outbound]\npath=" << outbound << "\naddress=" << address << "\n\n"
        << "[mailer]\n; binkd's configuration: its pid file names the binkd that is told to rescan after a change\n"
-       << "config=" << binkdConfig << "\n\n"
+       << "config=" << binkdConfig << "\n"
+       << "; created or emptied after each change; binkd ignores it\nrescan_flag=" << outbound << "/rescan.flag\n\n"
        << "[nodelist]\n" << (nodelist.empty() ? "; the directory of NODELIST.nnn\n;path=\n" : "path=" + nodelist + "\n")
        << "\n[log]\n";
   if (log.empty()) {

@@ -135,6 +135,8 @@ TEST_F(Init, DebiansShippedConfiguration) {
     EXPECT_EQ(Contains(outcome.out, line), "");
   }
   EXPECT_EQ(Contains(outcome.err, "binkd.cfg:35: domain pascalnet"), "");
+  // The flag file touched after each change lies in the outbound, not in the file system's root.
+  EXPECT_EQ(Contains(dir.Read("home/.config/orvex/orvex.cfg"), "\nrescan_flag=/var/spool/ftn/outb/rescan.flag\n"), "");
   settings::UseConfigFile(Target());
   EXPECT_EQ(settings::BinkdConfigPath(), ORVEX_CORE_FIXTURES "/debian/binkd.cfg");
   settings::UseConfigFile("");

@@ -42,7 +42,7 @@ int Usage(std::FILE* to = stderr) {
       to,
       "usage: orvexctl outbound\n       orvexctl node ADDRESS\n       orvexctl nodelist ADDRESS\n       orvexctl "
       "nodelist --search TEXT\n       orvexctl run \"COMMAND LINE\"\n       orvexctl unbusy ADDRESS\n"
-      "       orvexctl --version\n"
+      "       orvexctl init [--force] [--nodelist DIR] [BINKD-CONFIG]\n       orvexctl --version\n"
       "Before the command, --config FILE names the orvex.cfg to use.\n");
   return kBadInput;
 }
