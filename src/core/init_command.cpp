@@ -144,6 +144,7 @@ std::vector<std::string> Advice(const binkd::Config& config, const std::string& 
     advice.push_back("binkd writes no pid file (pid-file), so ORVEX cannot tell it to rescan: a change waits for "
                      "binkd's next rescan, " + rescan + ".");
   } else if (outboundKnown && info.st_uid != geteuid() && geteuid() != 0 && config.rescanDelay > kSlowRescanSeconds) {
+    // binkd runs as the outbound's owner (Debian: ftn); only that user or root may signal it.
     advice.push_back("binkd runs as " + UserName(info.st_uid) + ", so ORVEX may not send it SIGHUP: a change waits "
                      "for binkd's next rescan, " + rescan + ". Set \"rescan-delay " +
                      std::to_string(kSlowRescanSeconds) + "\" in binkd's configuration.");
@@ -263,7 +264,7 @@ int InitCommand(const InitRequest& request, std::ostream& out, std::ostream& err
     return kBadInput;
   }
   const std::string& outbound = domain->outbound;
-  for (const std::string* value : {&outbound, &config.log, &binkdPath.native()}) {
+  for (const std::string* value : {&outbound, &address, &config.log, &binkdPath.native()}) {
     if (!FitsALine(*value)) {
       err << "Cannot write \"" << *value << "\" into orvex.cfg: it ends in a blank or holds a line break\n";
       return kBadInput;
