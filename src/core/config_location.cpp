@@ -144,8 +144,7 @@ std::string ConfigProblem() {
     return "";
   }
   if (!FindConfigFile().empty()) return "";
-  return std::string("No ") + kConfigFile + " here or in " + UserConfigDirectory() +
-         ": make one with orvexctl init";
+  return std::string("No ") + kConfigFile + " here or in " + UserConfigDirectory() + ": make one with orvexctl init";
 }
 
 }  // namespace settings

@@ -132,8 +132,8 @@ std::vector<std::string> Advice(const binkd::Config& config, const std::string& 
     if (!InGroup(info.st_gid)) steps += "adduser " + user + " " + GroupName(info.st_gid) + " (then log in again); ";
     steps += "chmod g+ws " + outbound;
     advice.push_back("ORVEX cannot write binkd's outbound " + outbound + " (" + Ownership(info) +
-                     "). Run ORVEX as a user in its group and give the group write and setgid bits, as root: " +
-                     steps + ".");
+                     "). Run ORVEX as a user in its group and give the group write and setgid bits, as root: " + steps +
+                     ".");
   } else if (info.st_uid != geteuid() && (info.st_mode & S_IWGRP) != 0 && (info.st_mode & S_ISGID) == 0) {
     advice.push_back("Give the outbound " + outbound + " the setgid bit (chmod g+s " + outbound +
                      ") so that the files ORVEX makes keep group " + GroupName(info.st_gid) + ".");
@@ -141,13 +141,17 @@ std::vector<std::string> Advice(const binkd::Config& config, const std::string& 
 
   std::string rescan = "every " + std::to_string(config.rescanDelay) + " s (rescan-delay)";
   if (config.pidFile.empty()) {
-    advice.push_back("binkd writes no pid file (pid-file), so ORVEX cannot tell it to rescan: a change waits for "
-                     "binkd's next rescan, " + rescan + ".");
+    advice.push_back(
+        "binkd writes no pid file (pid-file), so ORVEX cannot tell it to rescan: a change waits for "
+        "binkd's next rescan, " +
+        rescan + ".");
   } else if (outboundKnown && info.st_uid != geteuid() && geteuid() != 0 && config.rescanDelay > kSlowRescanSeconds) {
     // binkd runs as the outbound's owner (Debian: ftn); only that user or root may signal it.
-    advice.push_back("binkd runs as " + UserName(info.st_uid) + ", so ORVEX may not send it SIGHUP: a change waits "
-                     "for binkd's next rescan, " + rescan + ". Set \"rescan-delay " +
-                     std::to_string(kSlowRescanSeconds) + "\" in binkd's configuration.");
+    advice.push_back("binkd runs as " + UserName(info.st_uid) +
+                     ", so ORVEX may not send it SIGHUP: a change waits "
+                     "for binkd's next rescan, " +
+                     rescan + ". Set \"rescan-delay " + std::to_string(kSlowRescanSeconds) +
+                     "\" in binkd's configuration.");
   }
 
   if (ProtectsHome(request.serviceUnit)) {
@@ -180,8 +184,8 @@ std::string ConfigText(const std::string& binkdConfig, const std::string& addres
        << "[mailer]\n; binkd's configuration: its pid file names the binkd that is told to rescan after a change\n"
        << "config=" << binkdConfig << "\n"
        << "; created or emptied after each change; binkd ignores it\nrescan_flag=" << outbound << "/rescan.flag\n\n"
-       << "[nodelist]\n" << (nodelist.empty() ? "; the directory of NODELIST.nnn\n;path=\n" : "path=" + nodelist + "\n")
-       << "\n[log]\n";
+       << "[nodelist]\n"
+       << (nodelist.empty() ? "; the directory of NODELIST.nnn\n;path=\n" : "path=" + nodelist + "\n") << "\n[log]\n";
   if (log.empty()) {
     text << "; binkd logs nowhere: no log window\nquantity=0\n";
   } else {
@@ -281,8 +285,8 @@ int InitCommand(const InitRequest& request, std::ostream& out, std::ostream& err
   }
   if (own->zone != domain->defaultZone) {
     out << "    binkd's default zone of domain " << domain->name << " is " << domain->defaultZone
-        << ", the own address is in zone " << own->zone << ": ORVEX takes " << outbound
-        << " for the outbound of zone " << own->zone << "\n";
+        << ", the own address is in zone " << own->zone << ": ORVEX takes " << outbound << " for the outbound of zone "
+        << own->zone << "\n";
   }
   out << "  outbound: " << outbound << "\n";
   for (const binkd::Domain& other : config.domains) {

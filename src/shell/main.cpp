@@ -17,8 +17,7 @@ int main(int argc, char** argv) {
   // --config is already in force: the static objects read the named file.
   settings::ProgramOptions options = settings::ParseProgramOptions(argc, argv);
   if (!options.error.empty() || options.firstOperand < argc) {
-    std::fprintf(stderr, "orvex: %s\n%s",
-                 !options.error.empty() ? options.error.c_str() : "takes no operands", kUsage);
+    std::fprintf(stderr, "orvex: %s\n%s", !options.error.empty() ? options.error.c_str() : "takes no operands", kUsage);
     return 2;
   }
   if (options.help) {

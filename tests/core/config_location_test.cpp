@@ -195,7 +195,8 @@ TEST(ProgramOptions, TakenBeforeTheCommand) {
     std::vector<char*> argv;
     for (std::string& word : row.arguments) argv.push_back(word.data());
     argv.push_back(nullptr);
-    settings::ProgramOptions options = settings::ParseProgramOptions(static_cast<int>(row.arguments.size()), argv.data());
+    settings::ProgramOptions options =
+        settings::ParseProgramOptions(static_cast<int>(row.arguments.size()), argv.data());
     EXPECT_EQ(options.configFile, row.configFile);
     EXPECT_EQ(options.version, row.version);
     EXPECT_EQ(options.help, row.help);

@@ -69,36 +69,42 @@ TEST_F(Init, RealWorldForms) {
     std::string saying;  // a line of what init prints
   } rows[] = {
       {"the demo's configuration",
-       "binkd.cfg\n# binkd configuration of the ORVEX demo\ndomain fidonet " + d + "/outbound 2\n"
-       "address 2:5020/9999@fidonet\nsysname \"ORVEX Demo Node\"\nlog " + d + "/logs/binkd.log\nloglevel 4\n"
-       "listen 127.0.0.1:24580\ninbound " + d + "/inbound\nrescan-delay 5\npid-file " + d + "/binkd/binkd.pid\n"
-       "node 2:5020/2@fidonet 127.0.0.1:24581 DemoLink\n",
+       "binkd.cfg\n# binkd configuration of the ORVEX demo\ndomain fidonet " + d +
+           "/outbound 2\n"
+           "address 2:5020/9999@fidonet\nsysname \"ORVEX Demo Node\"\nlog " +
+           d +
+           "/logs/binkd.log\nloglevel 4\n"
+           "listen 127.0.0.1:24580\ninbound " +
+           d + "/inbound\nrescan-delay 5\npid-file " + d +
+           "/binkd/binkd.pid\n"
+           "node 2:5020/2@fidonet 127.0.0.1:24581 DemoLink\n",
        d + "/outbound | 2:5020/9999@fidonet | 1 " + d + "/logs/binkd.log | ", "pid file: " + d + "/binkd/binkd.pid"},
       {"quoted paths with blanks",
        "binkd.cfg\ndomain fidonet \"" + d + "/out bound\" 2\naddress 2:5020/1\nlog \"" + d + "/binkd logs/binkd\"\n",
        d + "/out bound | 2:5020/1@fidonet | 1 " + d + "/binkd logs/binkd | ", "outbound: " + d + "/out bound"},
       {"comments everywhere",
-       "binkd.cfg\n# main\n  # indented\ndomain fidonet " + d + "/outb 2 # zone 2\naddress 2:5020/1@fidonet # me\n"
-       "log " + d + "/binkd.log#no blank\n",
+       "binkd.cfg\n# main\n  # indented\ndomain fidonet " + d +
+           "/outb 2 # zone 2\naddress 2:5020/1@fidonet # me\n"
+           "log " +
+           d + "/binkd.log#no blank\n",
        d + "/outb | 2:5020/1@fidonet | 1 " + d + "/binkd.log | ", "own address: 2:5020/1@fidonet"},
       {"includes, relative to the including file",
        "binkd.cfg\ninclude conf.d/domains.inc\ninclude conf.d/me.inc\n\fconf.d/domains.inc\ndomain fidonet " + d +
            "/outb 2\ndomain fido alias-for fidonet\n\fconf.d/me.inc\naddress 2:5020/1@fido\nlog " + d + "/l\n",
        d + "/outb | 2:5020/1@fidonet | 1 " + d + "/l | ", "with " + d + "/conf.d/domains.inc " + d + "/conf.d/me.inc"},
       {"several domains: the first one's first address",
-       "binkd.cfg\ndomain fidonet " + d + "/outb 2\ndomain othernet " + d + "/other 5\n"
-       "address 5:1/1@othernet 2:5020/1@fidonet 2:5020/2@fidonet\n",
+       "binkd.cfg\ndomain fidonet " + d + "/outb 2\ndomain othernet " + d +
+           "/other 5\n"
+           "address 5:1/1@othernet 2:5020/1@fidonet 2:5020/2@fidonet\n",
        d + "/outb | 2:5020/1@fidonet | 0  | ", "binkd also answers as 5:1/1@othernet 2:5020/2@fidonet"},
-      {"a 5D point address",
-       "binkd.cfg\ndomain fidonet " + d + "/outb 2\naddress 2:5020/1.7@fidonet\n",
+      {"a 5D point address", "binkd.cfg\ndomain fidonet " + d + "/outb 2\naddress 2:5020/1.7@fidonet\n",
        d + "/outb | 2:5020/1.7@fidonet | 0  | ", "own address: 2:5020/1.7@fidonet"},
       {"names in UTF-8", "binkd.cfg\ndomain fidonet " + d + "/исходящие 2\naddress 2:5020/1\nlog " + d + "/журнал\n",
        d + "/исходящие | 2:5020/1@fidonet | 1 " + d + "/журнал | ", "outbound: " + d + "/исходящие"},
       {"a nodelist beside binkd's configuration",
        "binkd.cfg\ndomain fidonet " + d + "/outb 2\naddress 2:5020/1\n\fnodelist/NODELIST.123\n;A\n",
        d + "/outb | 2:5020/1@fidonet | 0  | " + d + "/nodelist", "nodelist: " + d + "/nodelist"},
-      {"the other domain's zone",
-       "binkd.cfg\ndomain fidonet " + d + "/outb 2\naddress 1:5020/1@fidonet\n",
+      {"the other domain's zone", "binkd.cfg\ndomain fidonet " + d + "/outb 2\naddress 1:5020/1@fidonet\n",
        d + "/outb | 1:5020/1@fidonet | 0  | ", "the own address is in zone 1"},
   };
   for (const Row& row : rows) {
@@ -226,7 +232,10 @@ TEST_F(Init, TellsWhatTheNodeNeeds) {
     std::string binkdLines;
     std::vector<std::string> says, saysNot;
   } rows[] = {
-      {"as installed: 0755, sysop not in the group", 0755, false, "pid-file /run/ftn/binkd.pid\nrescan-delay 60\n",
+      {"as installed: 0755, sysop not in the group",
+       0755,
+       false,
+       "pid-file /run/ftn/binkd.pid\nrescan-delay 60\n",
        {"ORVEX cannot write binkd's outbound " + d + "/outb (owner 64020, group 64021, mode 0755)",
         "adduser 64010 64021 (then log in again); chmod g+ws " + d + "/outb.",
         "binkd runs as 64020, so ORVEX may not send it SIGHUP: a change waits for binkd's next rescan, every 60 s",
@@ -234,14 +243,23 @@ TEST_F(Init, TellsWhatTheNodeNeeds) {
         "ORVEX cannot read binkd's log " + d + "/log/binkd/binkd: Permission denied (" + d +
             "/log/binkd: owner 64020, group 64022, mode 0750); as root: adduser 64010 64022."},
        {}},
-      {"sysop in the group, no group write yet", 0755, true, "pid-file /run/ftn/binkd.pid\nrescan-delay 5\n",
+      {"sysop in the group, no group write yet",
+       0755,
+       true,
+       "pid-file /run/ftn/binkd.pid\nrescan-delay 5\n",
        {"Run ORVEX as a user in its group and give the group write and setgid bits, as root: chmod g+ws " + d +
         "/outb."},
        {"adduser 64010 64021", "SIGHUP"}},
-      {"group write without setgid", 0775, true, "pid-file /run/ftn/binkd.pid\n",
+      {"group write without setgid",
+       0775,
+       true,
+       "pid-file /run/ftn/binkd.pid\n",
        {"Give the outbound " + d + "/outb the setgid bit (chmod g+s " + d + "/outb)"},
        {"cannot write binkd's outbound"}},
-      {"as it should be, but no pid file", 02775, true, "rescan-delay 30\n",
+      {"as it should be, but no pid file",
+       02775,
+       true,
+       "rescan-delay 30\n",
        {"binkd writes no pid file (pid-file), so ORVEX cannot tell it to rescan: a change waits for binkd's next "
         "rescan, every 30 s (rescan-delay)."},
        {"outbound " + d + "/outb", "SIGHUP"}},
@@ -251,8 +269,8 @@ TEST_F(Init, TellsWhatTheNodeNeeds) {
     makeDirectory("outb", kBinkd, kFtn, row.outboundMode);
     makeDirectory("log", 0, 0, 0755);
     makeDirectory("log/binkd", kBinkd, kAdm, 0750);
-    dir.Write("binkd.cfg", "domain fidonet " + d + "/outb 2\naddress 2:5020/1\nlog " + d + "/log/binkd/binkd\n" +
-                               row.binkdLines);
+    dir.Write("binkd.cfg",
+              "domain fidonet " + d + "/outb 2\naddress 2:5020/1\nlog " + d + "/log/binkd/binkd\n" + row.binkdLines);
     std::filesystem::remove_all(dir / "home/.config");
     InitRequest request = Request("binkd.cfg");
     request.serviceUnit = (dir / "binkd.service").string();

@@ -105,7 +105,8 @@ TEST_F(OrvexctlTest, RefusesBadInputWithAMessage) {
   const std::string usage =
       "usage: orvexctl outbound\n       orvexctl node ADDRESS\n       orvexctl nodelist ADDRESS\n"
       "       orvexctl nodelist --search TEXT\n       orvexctl run \"COMMAND LINE\"\n       orvexctl unbusy ADDRESS\n"
-      "       orvexctl init [--force] [--nodelist DIR] [BINKD-CONFIG]\n       orvexctl --version\nBefore the command, --config FILE names the orvex.cfg to use.\n";
+      "       orvexctl init [--force] [--nodelist DIR] [BINKD-CONFIG]\n       orvexctl --version\nBefore the command, "
+      "--config FILE names the orvex.cfg to use.\n";
   struct Row {
     std::vector<std::string> arguments;
     int status;
@@ -293,8 +294,8 @@ TEST_F(OrvexctlTest, FindsItsConfiguration) {
   dir.Write("xdg/orvex/outb/139c0003.hlo", "");
   dir.Write("named/node.cfg", "[outbound]\npath=../here/outb\n");
   environment = {"XDG_CONFIG_HOME=" + (dir / "xdg").string()};
-  const std::string none = "No orvex.cfg here or in " + (dir / "xdg/orvex").string() +
-                           ": make one with orvexctl init\n";
+  const std::string none =
+      "No orvex.cfg here or in " + (dir / "xdg/orvex").string() + ": make one with orvexctl init\n";
   struct Row {
     const char* probes;
     std::vector<std::string> arguments;
@@ -303,12 +304,24 @@ TEST_F(OrvexctlTest, FindsItsConfiguration) {
     std::string out, err;
   } rows[] = {
       {"~/.config/orvex, paths beside it", {"outbound"}, true, 0, "2:5020/3,0,0,0,0m,P4,M ,X ,A ,R \n", ""},
-      {"--config, relative to the file", {"--config", "named/node.cfg", "outbound"}, true, 0,
-       "2:5020/2,0,0,0,0m,P2,M ,X ,A ,R \n", ""},
-      {"--config=FILE", {"--config=" + (dir / "named/node.cfg").string(), "outbound"}, true, 0,
-       "2:5020/2,0,0,0,0m,P2,M ,X ,A ,R \n", ""},
+      {"--config, relative to the file",
+       {"--config", "named/node.cfg", "outbound"},
+       true,
+       0,
+       "2:5020/2,0,0,0,0m,P2,M ,X ,A ,R \n",
+       ""},
+      {"--config=FILE",
+       {"--config=" + (dir / "named/node.cfg").string(), "outbound"},
+       true,
+       0,
+       "2:5020/2,0,0,0,0m,P2,M ,X ,A ,R \n",
+       ""},
       {"none anywhere", {"outbound"}, false, 2, "", none},
-      {"--config of a missing file", {"--config", "gone.cfg", "outbound"}, true, 2, "",
+      {"--config of a missing file",
+       {"--config", "gone.cfg", "outbound"},
+       true,
+       2,
+       "",
        "Can't read " + (dir / "gone.cfg").string() + ": No such file or directory\n"},
       {"--config without a file", {"--config"}, true, 2, "", ""},
   };
