@@ -16,6 +16,7 @@ packages=(
   clang libclang-rt-14-dev
   binkd xvfb xauth openbox xdotool x11-utils imagemagick
   zip unzip procps crashmail
+  mmdebstrap lintian man-db groff-base dpkg-dev
 )
 
 missing=()

@@ -2,13 +2,15 @@
 
 #include <cstdio>
 
+#include "core/config_location.h"
+
 namespace {
 HINI positionsProfile = 0;
 constexpr const char* kApplication = "Positions";
 }  // namespace
 
 HINI PositionsProfile() {
-  if (positionsProfile == 0) positionsProfile = PrfOpenProfile(NULLHANDLE, "orvex.ini");
+  if (positionsProfile == 0) positionsProfile = PrfOpenProfile(NULLHANDLE, settings::ProfileFile().c_str());
   return positionsProfile;
 }
 

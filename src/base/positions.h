@@ -1,5 +1,5 @@
-// Window positions kept between runs in the profile "orvex.ini", application "Positions", one
-// key per window, value "x,y,width,height".
+// Window positions kept between runs in the profile "orvex.ini" (beside the orvex.cfg in use, see
+// core/config_location.h), application "Positions", one key per window, value "x,y,width,height".
 #pragma once
 
 #include "pm/pm.h"

@@ -203,7 +203,7 @@ CfgText::CfgText(const char* file) : file_(file != nullptr ? file : "") {
 
 CfgSection::CfgSection(const char* section, const char* file) {
   CopyName(section_, kNameSize, section);
-  CopyName(file_, kNameSize, file);
+  CopyName(file_, kFileNameSize, file);
 }
 
 CfgSection::CfgSection(const char* section, const CfgText& text) : CfgSection(section, text.file_.c_str()) {

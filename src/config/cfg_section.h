@@ -26,7 +26,8 @@ class CfgText {
 
 class CfgSection {
  public:
-  // Copies both texts (each cut to 127 characters); a null text counts as empty.
+  // Copies both texts (the section name cut to 127 bytes, the file name to 4095: it may be a
+  // whole path); a null text counts as empty.
   CfgSection(const char* section, const char* file);
   // Answers from text, which must outlive the section, instead of opening the file.
   CfgSection(const char* section, const CfgText& text);
@@ -45,8 +46,9 @@ class CfgSection {
 
  private:
   static constexpr unsigned kNameSize = 128;
+  static constexpr unsigned kFileNameSize = 4096;
   char section_[kNameSize] = {};
-  char file_[kNameSize] = {};
+  char file_[kFileNameSize] = {};
   const CfgText* text_ = nullptr;
 };
 

@@ -1,6 +1,6 @@
 // The companion tool's "nodelist ADDRESS": a node's entry printed the way the browser shows it,
-// looked up in TheNodeList(), which the program builds at its first use from "orvex.cfg" in
-// the current directory, exactly as ORVEX does.
+// looked up in TheNodeList(), which the program builds at its first use from the orvex.cfg in
+// use, exactly as ORVEX does.
 #pragma once
 
 #include <ostream>

@@ -5,11 +5,22 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/config_location.h"
+
 namespace settings {
 
 namespace {
 
-CfgSection Section(const char* name) { return CfgSection(name, kConfigFile); }
+CfgSection Section(const char* name) { return CfgSection(name, ConfigFile().c_str()); }
+
+// A path key's value: a relative path is taken relative to the configuration file's directory.
+template <unsigned Size>
+std::string ReadPath(const char* section, const char* key, const char* defaultValue) {
+  std::string file = ConfigFile();
+  char value[Size];
+  CfgSection(section, file.c_str()).GetString(key, value, Size, defaultValue);
+  return PathFromConfig(value, file);
+}
 
 // The value of key in section, or defaultValue, cut to size - 1 bytes as the reader cuts it.
 template <unsigned Size>
@@ -31,7 +42,9 @@ std::vector<std::string> Keys(const char* section) {
   return list;
 }
 
-std::string OutboundPathIn(const CfgSection& outbound) { return Read<260>(outbound, "path", ""); }
+std::string OutboundPathIn(const CfgSection& outbound, const std::string& file) {
+  return PathFromConfig(Read<260>(outbound, "path", ""), file);
+}
 std::string OwnAddressIn(const CfgSection& outbound) { return Read<128>(outbound, "address", kDefaultOwnAddress); }
 
 // Kept values, 0 or empty while not read. Those of the window thread alone need no lock; the
@@ -48,13 +61,17 @@ std::shared_ptr<const std::vector<std::string>> analyserPatterns;
 
 }  // namespace
 
-std::string OutboundPath() { return OutboundPathIn(Section("outbound")); }
+std::string OutboundPath() {
+  std::string file = ConfigFile();
+  return OutboundPathIn(CfgSection("outbound", file.c_str()), file);
+}
 std::string OwnAddress() { return OwnAddressIn(Section("outbound")); }
 
 OutboundSettings ReadOutboundSettings() {
-  CfgText text(kConfigFile);
+  std::string file = ConfigFile();
+  CfgText text(file.c_str());
   CfgSection outbound("outbound", text);
-  return {OutboundPathIn(outbound), OwnAddressIn(outbound)};
+  return {OutboundPathIn(outbound, file), OwnAddressIn(outbound)};
 }
 
 int RescanMinutes() {
@@ -62,7 +79,7 @@ int RescanMinutes() {
   return rescanMinutes;
 }
 
-std::string NodelistPath() { return Read<260>(Section("nodelist"), "path", ""); }
+std::string NodelistPath() { return ReadPath<260>("nodelist", "path", ""); }
 std::string NodelistCharset() { return Read<32>(Section("nodelist"), "charset", "cp866"); }
 
 std::string MailerTaskName() { return Read<80>(Section("mailer"), "taskname", ""); }
@@ -74,11 +91,11 @@ std::string KeptMailerTaskName() {
 
 std::string RescanFlagPath() {
   std::lock_guard lock(keptMutex);
-  if (rescanFlagPath.empty()) rescanFlagPath = Read<260>(Section("mailer"), "rescan_flag", "\\rescan.01");
+  if (rescanFlagPath.empty()) rescanFlagPath = ReadPath<260>("mailer", "rescan_flag", "\\rescan.01");
   return rescanFlagPath;
 }
 
-std::string BinkdConfigPath() { return Read<260>(Section("mailer"), "config", ""); }
+std::string BinkdConfigPath() { return ReadPath<260>("mailer", "config", ""); }
 
 std::string Font(const char* key) { return Read<128>(Section("fonts"), key, ""); }
 
@@ -100,7 +117,7 @@ const char* LogQuantityNotice() { return quantityNotice; }
 std::string LogPipe(int logNumber) {
   char key[16];
   std::snprintf(key, sizeof key, "pipe%u", static_cast<unsigned>(logNumber));
-  return Read<260>(Section("log"), key, "");
+  return ReadPath<260>("log", key, "");
 }
 
 std::string LogConnect() { return Read<80>(Section("log"), "connect", ""); }
@@ -144,7 +161,7 @@ std::string AnalyserReaction(const char* pattern) { return Read<256>(Section("pi
 std::string MelodyNotes(const char* name) { return Read<256>(Section("melodies"), name, ""); }
 std::vector<std::string> CommandHistory() { return Keys<16000>("commands history"); }
 
-std::string LongLineNotice() { return CfgLongLineNotice(kConfigFile); }
+std::string LongLineNotice() { return CfgLongLineNotice(ConfigFile().c_str()); }
 
 void ForgetLogSettings() {
   logQuantity = 0;

@@ -1,5 +1,6 @@
-// Every setting ORVEX and orvexctl read from orvex.cfg in the current directory: the file is
-// named here once, and each section, key and default is declared once, behind a named accessor.
+// Every setting ORVEX and orvexctl read from orvex.cfg (found as core/config_location.h says; a
+// relative path in it is taken relative to its directory): the file is named here once, and each
+// section, key and default is declared once, behind a named accessor.
 // Each call reads the file anew (see config/cfg_section.h) unless its value is kept: a value
 // needed again and again is kept after its first read, where 0 or "" means "not read yet", so a
 // configured 0 or empty value is read again at each use. A value cut to its size is cut between

@@ -8,6 +8,7 @@
 
 #include "address/address.h"
 #include "core/binkd_signal.h"
+#include "core/config_location.h"
 #include "core/settings.h"
 
 namespace {
@@ -46,6 +47,8 @@ PmOut::PmOut(const settings::OutboundSettings& outbound) : Out(outbound.path.c_s
 }
 
 std::string RescanProblemText(const Out& out) {
+  // Without a configuration the empty list would say nothing: tell how to make one.
+  if (std::string problem = settings::ConfigProblem(); !problem.empty()) return problem;
   if (out.Path().empty()) return std::string("No outbound path in ") + kConfigFile;
   if (out.RescanError() != 0)
     return "Can't read outbound " + out.Path() + ": " + std::strerror(out.RescanError());

@@ -3,6 +3,7 @@
 // the program in a child process of its own, since the configuration is read before main().
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -16,6 +17,8 @@
 namespace {
 
 constexpr const char* kNoPath = "No outbound path in orvex.cfg";
+// No configuration anywhere: the status line tells how to make one.
+constexpr const char* kNoConfiguration = "No orvex.cfg here or in XDG/orvex: make one with orvexctl init";
 // A line too long to read is refused whole and named after the first rescan.
 constexpr const char* kLongFirstLine = "orvex.cfg: line 1 is longer than 4096 bytes and is ignored";
 
@@ -35,7 +38,7 @@ TEST(BadConfiguration, TheProgramStartsWithDefaultsAndSaysWhatIsMissing) {
     const char* status;
     std::size_t lines;
   } rows[] = {
-      {"no orvex.cfg", [](const TempDir&) { return std::optional<std::string>(); }, kNoPath, 0},
+      {"no orvex.cfg", [](const TempDir&) { return std::optional<std::string>(); }, kNoConfiguration, 0},
       {"an empty file", [](const TempDir&) { return std::optional<std::string>(""); }, kNoPath, 0},
       {"1 MB of binary bytes", [](const TempDir&) { return std::optional(RandomBytes(1u << 20, 11)); }, kNoPath, 0},
       {"one 10 MB line without a line end", [](const TempDir&) { return std::optional(std::string(10u << 20, 'x')); },
@@ -51,23 +54,35 @@ TEST(BadConfiguration, TheProgramStartsWithDefaultsAndSaysWhatIsMissing) {
        },
        "", 2},
   };
+  const std::string configHome = std::getenv("XDG_CONFIG_HOME"), stateHome = std::getenv("XDG_STATE_HOME");
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     TempDir dir;
     WriteTwoNodes(dir);
-    if (std::optional<std::string> text = row.text(dir)) dir.Write("orvex.cfg", *text);
+    std::optional<std::string> text = row.text(dir);
+    if (text) dir.Write("orvex.cfg", *text);
+    // The child looks for a configuration, and keeps its profile without one, in these.
+    setenv("XDG_CONFIG_HOME", (dir / "XDG").c_str(), 1);
+    setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
+    std::string status = row.status;
+    if (std::string::size_type at = status.find("XDG"); at != std::string::npos) {
+      status.replace(at, 3, (dir / "XDG").string());
+    }
+    const std::string profile = text ? "orvex.ini" : "state/orvex/orvex.ini";
 
     ChildRun run = RunChild(dir);
     ASSERT_TRUE(run.ended) << "the program hung";
     EXPECT_TRUE(run.exitedWell) << run.log;
     EXPECT_EQ(run.report["started"], "1");
     EXPECT_EQ(run.report["valid"], "1") << "the built-in own address applies";
-    EXPECT_EQ(run.report["status"], row.status);
+    EXPECT_EQ(run.report["status"], status);
     EXPECT_EQ(run.report["lines"], std::to_string(row.lines));
     EXPECT_EQ(run.report["nodelist"], "");
     EXPECT_EQ(run.report["ended"], "1");
-    EXPECT_NE(dir.Read("orvex.ini").find("main="), std::string::npos) << "the position was saved at the end";
+    EXPECT_NE(dir.Read(profile).find("main="), std::string::npos) << "the position was saved at the end";
   }
+  setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
+  setenv("XDG_STATE_HOME", stateHome.c_str(), 1);
 }
 
 // The child's side of every row above: the program as its main routine runs it.

@@ -37,6 +37,8 @@ void BrowserTest::SetUp() {
   CtlRegisterClasses(1);
   dir_.Write("nodelist/NODELIST.001", kNodelist);
   dir_.Write("nodelist/orvexnl.ctl", kExtras);
+  // orvex.ini goes beside the orvex.cfg in use; without one it would go to the state directory.
+  dir_.Write("orvex.cfg", "");
   dir_.Enter();
   ClosePositionsProfile();  // the next position opens orvex.ini of this directory
   std::string path = (dir_ / "nodelist").string();

@@ -1,6 +1,6 @@
 // The browser's test fixture: a synthetic nodelist (never a real one: they carry real names and
-// phone numbers) in a temporary directory that is also the current one, so "orvex.ini" lands
-// there; the browser looks nodes up in that list, and its tones are recorded instead of played.
+// phone numbers) in a temporary directory that is also the current one and holds an empty
+// "orvex.cfg", so "orvex.ini" lands there; the browser looks nodes up in that list, and its tones are recorded instead of played.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,14 +1,24 @@
 // Shared main of every test executable: one application for the whole run, on Qt's offscreen
-// platform unless the environment names another (the X11 tests run under Xvfb).
+// platform unless the environment names another (the X11 tests run under Xvfb). The user's own
+// ~/.config/orvex and ~/.local/state/orvex stay out of the run: the program looks there when the
+// current directory holds no orvex.cfg. A test program started by a test keeps the places its
+// parent gave it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "pm/pm.h"
 #include "resources/resources.h"
+#include "support/temp_dir.h"
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  TempDir home;
+  if (std::getenv("ORVEX_TEST_HOME") == nullptr) {
+    setenv("ORVEX_TEST_HOME", home.Path().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    setenv("XDG_STATE_HOME", (home / "state").c_str(), 1);
+  }
   testing::InitGoogleTest(&argc, argv);
   HAB hab = WinInitialize(0);
   HMQ hmq = WinCreateMsgQueue(hab, 0);

@@ -105,7 +105,9 @@ TEST_F(OrvexctlTest, RefusesBadInputWithAMessage) {
   const std::string usage =
       "usage: orvexctl outbound\n       orvexctl node ADDRESS\n       orvexctl nodelist ADDRESS\n"
       "       orvexctl nodelist --search TEXT\n       orvexctl run \"COMMAND LINE\"\n       orvexctl unbusy ADDRESS\n"
-      "       orvexctl outbound --why\n       orvexctl unhold ADDRESS\n";
+      "       orvexctl outbound --why\n       orvexctl unhold ADDRESS\n"
+      "       orvexctl init [--force] [--nodelist DIR] [BINKD-CONFIG]\n       orvexctl --version\nBefore the command, "
+      "--config FILE names the orvex.cfg to use.\n";
   struct Row {
     std::vector<std::string> arguments;
     int status;
@@ -278,6 +280,70 @@ TEST_F(OrvexctlTest, UnbusyClearsOnlyAStaleMark) {
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.err, "2:5020 - is not valid address\n");
   EXPECT_EQ(dir.Read("outb/139c0002.clo"), "") << "the node's items stay";
+}
+
+}  // namespace
+
+namespace {
+
+// The configuration comes from --config, the current directory or ~/.config/orvex, and a
+// relative path in it is taken from its own directory.
+TEST_F(OrvexctlTest, FindsItsConfiguration) {
+  dir.Write("here/orvex.cfg", "[outbound]\npath=outb\n");
+  dir.Write("here/outb/139c0002.clo", "");
+  dir.Write("xdg/orvex/orvex.cfg", "[outbound]\npath=outb\n");
+  dir.Write("xdg/orvex/outb/139c0003.hlo", "");
+  dir.Write("named/node.cfg", "[outbound]\npath=../here/outb\n");
+  environment = {"XDG_CONFIG_HOME=" + (dir / "xdg").string()};
+  const std::string none =
+      "No orvex.cfg here or in " + (dir / "xdg/orvex").string() + ": make one with orvexctl init\n";
+  struct Row {
+    const char* probes;
+    std::vector<std::string> arguments;
+    bool withXdgFile;
+    int status;
+    std::string out, err;
+  } rows[] = {
+      {"~/.config/orvex, paths beside it", {"outbound"}, true, 0, "2:5020/3,0,0,0,0m,P4,M ,X ,A ,R \n", ""},
+      {"--config, relative to the file",
+       {"--config", "named/node.cfg", "outbound"},
+       true,
+       0,
+       "2:5020/2,0,0,0,0m,P2,M ,X ,A ,R \n",
+       ""},
+      {"--config=FILE",
+       {"--config=" + (dir / "named/node.cfg").string(), "outbound"},
+       true,
+       0,
+       "2:5020/2,0,0,0,0m,P2,M ,X ,A ,R \n",
+       ""},
+      {"none anywhere", {"outbound"}, false, 2, "", none},
+      {"--config of a missing file",
+       {"--config", "gone.cfg", "outbound"},
+       true,
+       2,
+       "",
+       "Can't read " + (dir / "gone.cfg").string() + ": No such file or directory\n"},
+      {"--config without a file", {"--config"}, true, 2, "", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.probes);
+    if (!row.withXdgFile) std::filesystem::rename(dir / "xdg", dir / "xdg.away");
+    Result result = Run(row.arguments);
+    if (!row.withXdgFile) std::filesystem::rename(dir / "xdg.away", dir / "xdg");
+    EXPECT_EQ(result.status, row.status);
+    EXPECT_EQ(result.out, row.out);
+    if (!row.err.empty()) EXPECT_EQ(result.err, row.err);
+    else if (row.status == 0) EXPECT_EQ(result.err, "");
+    else EXPECT_TRUE(result.err.starts_with("orvexctl: --config needs a file\nusage:")) << result.err;
+  }
+}
+
+TEST_F(OrvexctlTest, PrintsItsVersion) {
+  Result result = Run({"--version"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(std::regex_match(result.out, std::regex("orvexctl [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << result.out;
+  EXPECT_EQ(result.err, "");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// orvexctl: lists the outbound as ORVEX does, from "orvex.cfg" in the current directory.
+// orvexctl: lists the outbound as ORVEX does, from the orvex.cfg that ORVEX would read (or the one
+// named with --config FILE before the command; see core/config_location.h).
 //   orvexctl outbound       one node line per node
 //   orvexctl outbound --why why each node is not moving, one node per line
 //   orvexctl node ADDRESS   one item line per item of that node
@@ -7,9 +8,13 @@
 //   orvexctl run "LINE"     executes one command line (poll, send, get) as the command box does
 //   orvexctl unbusy ADDRESS removes the node's busy marks when all of them are stale
 //   orvexctl unhold ADDRESS removes binkd's hold and failed calls of the node
+//   orvexctl init [--force] [--nodelist DIR] [BINKD-CONFIG]  writes orvex.cfg from binkd's
+//                           configuration (to --config FILE, else ~/.config/orvex/orvex.cfg)
+//   orvexctl --version      the version
 // Exit status: 0 done, 1 the node has no items (unbusy: no mark; unhold: nothing to clear),
 // 2 bad input or settings, 3 a mark is not stale or could not be removed (unbusy: nothing
-// removed; unhold: the node is busy or a file could not be removed).
+// removed; unhold: the node is busy or a file could not be removed), or orvex.cfg exists
+// (init without --force).
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -23,6 +28,8 @@
 
 #include "core/binkd_signal.h"
 #include "core/command_run.h"
+#include "core/config_location.h"
+#include "core/init_command.h"
 #include "core/node_reason.h"
 #include "core/settings.h"
 #include "core/the_outbound.h"
@@ -37,18 +44,24 @@ constexpr int kNotFound = 1;
 constexpr int kBadInput = 2;
 constexpr int kRefused = 3;
 
-int Usage() {
+int Usage(std::FILE* to = stderr) {
   std::fprintf(
-      stderr,
+      to,
       "usage: orvexctl outbound\n       orvexctl node ADDRESS\n       orvexctl nodelist ADDRESS\n       orvexctl "
       "nodelist --search TEXT\n       orvexctl run \"COMMAND LINE\"\n       orvexctl unbusy ADDRESS\n"
-      "       orvexctl outbound --why\n       orvexctl unhold ADDRESS\n");
+      "       orvexctl outbound --why\n       orvexctl unhold ADDRESS\n"
+      "       orvexctl init [--force] [--nodelist DIR] [BINKD-CONFIG]\n       orvexctl --version\n"
+      "Before the command, --config FILE names the orvex.cfg to use.\n");
   return kBadInput;
 }
 
 // The own address and outbound of "orvex.cfg", as the program's outbound took them when it was
 // built; a message and false when they are unusable.
 bool CheckSettings() {
+  if (std::string problem = settings::ConfigProblem(); !problem.empty()) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    return false;
+  }
   if (!theOutbound.IsValid()) {
     std::fprintf(stderr, "%s\n", theOutbound.AddressMessage().c_str());
     return false;
@@ -65,6 +78,30 @@ bool CheckSettings() {
     return false;
   }
   return true;
+}
+
+// init's own words: --force, --nodelist DIR, then at most binkd's configuration.
+int Init(int argc, char** argv, const std::string& configFile) {
+  InitRequest request;
+  int index = 2;
+  for (; index < argc; ++index) {
+    if (std::strcmp(argv[index], "--force") == 0) {
+      request.force = true;
+    } else if (std::strcmp(argv[index], "--nodelist") == 0 && index + 1 < argc) {
+      request.nodelistDirectory = argv[++index];
+    } else if (std::strcmp(argv[index], "--") == 0) {
+      ++index;
+      break;
+    } else if (argv[index][0] == '-') {
+      return Usage();
+    } else {
+      break;
+    }
+  }
+  if (argc - index > 1) return Usage();
+  if (index < argc) request.binkdConfig = argv[index];
+  request.target = !configFile.empty() ? configFile : settings::UserConfigDirectory() + "/" + kConfigFile;
+  return InitCommand(request, std::cout, std::cerr);
 }
 
 int ListOutbound(Out& out) {
@@ -181,6 +218,27 @@ int Unbusy(Out& out, const char* address) {
 int main(int argc, char** argv) {
   // One change a run: binkd hears of it before orvexctl ends.
   binkd_signal::SetMode(binkd_signal::Mode::kAtOnce);
+  // --config is already in force (the outbound was built from the named file); the command's
+  // words follow the options.
+  settings::ProgramOptions options = settings::ParseProgramOptions(argc, argv);
+  if (!options.error.empty()) {
+    std::fprintf(stderr, "orvexctl: %s\n", options.error.c_str());
+    return Usage();
+  }
+  if (options.version) {
+    std::printf("orvexctl %s\n", ORVEXCTL_VERSION);
+    return kDone;
+  }
+  if (options.help) {
+    Usage(stdout);
+    return kDone;
+  }
+  argc -= options.firstOperand - 1;
+  argv += options.firstOperand - 1;
+  // init writes the file --config names (taken as an absolute path at start), else the user's.
+  if (argc >= 2 && std::strcmp(argv[1], "init") == 0) {
+    return Init(argc, argv, options.configFile.empty() ? "" : settings::FindConfigFile());
+  }
   if (argc == 4 && std::strcmp(argv[1], "nodelist") == 0 && std::strcmp(argv[2], "--search") == 0) {
     return NodelistSearchCommand(argv[3], std::cout, std::cerr);
   }
