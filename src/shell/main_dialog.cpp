@@ -74,9 +74,23 @@ void ViewSelectedNode(HWND hwnd) {
   }
 }
 
+// The reason last shown for the selected node, so that a change on disk can renew it without
+// wiping a message the operator has not read yet.
+std::string shownReason;
+
 void ShowSelectedNodeReason(HWND hwnd) {
   char address[512];
-  if (SelectedNodeAddress(address) != nullptr) ShowStatus(hwnd, "%s", NodeReasonOf(address).c_str());
+  if (SelectedNodeAddress(address) == nullptr) return;
+  shownReason = NodeReasonOf(address);
+  ShowStatus(hwnd, "%s", shownReason.c_str());
+}
+
+// After lines changed on disk: the selected node's reason again, if the status line still shows
+// the one told before.
+void RenewSelectedNodeReason(HWND hwnd) {
+  char status[512] = {};
+  WinQueryWindowText(WinWindowFromID(hwnd, kStatusLineId), sizeof status, status);
+  if (shownReason == status) ShowSelectedNodeReason(hwnd);
 }
 
 void ExecuteCommandBox(HWND hwnd) {
@@ -139,6 +153,7 @@ MRESULT OutboundRead(HWND hwnd, ULONG, MPARAM, MPARAM) {
   std::string problem;
   // Rescans asked for meanwhile keep "Updating outbound..." until the last one is shown.
   if (ShowOutboundReadings(problem) && rescanCommandPending && !OutboundRescanPending()) FinishRescan(hwnd, problem);
+  else RenewSelectedNodeReason(hwnd);
   return 0;
 }
 

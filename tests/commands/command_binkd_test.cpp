@@ -164,10 +164,13 @@ TEST_F(LiveListBesideBinkd, BinkdsSessionsShowInTheListWithoutARescanAndTheSelec
       [&] {
         std::string third = LineOf("2:5020/3");
         return LineOf("2:5020/2").empty() && !third.empty() && TryField(third) != "0" &&
-               third == LineOnDisk("2:5020/3");
+               third == LineOnDisk("2:5020/3") && Status().find("failed call") != std::string::npos;
       },
       30000))
-      << ::testing::PrintToString(Lines()) << a.Log();
+      << ::testing::PrintToString(Lines()) << Status() << "\n" << a.Log();
+  // The status line tells why the selected node still waits, as binkd recorded it.
+  EXPECT_NE(Status().find(" failed call"), std::string::npos) << Status();
+  EXPECT_NE(Status().find(", last error \""), std::string::npos) << Status();
   EXPECT_TRUE(std::filesystem::exists(b.Inbound() / "Report.ZIP"));
   EXPECT_EQ(rescans, 0) << "no rescan command was needed";
   EXPECT_EQ(SelectedAddress(), "2:5020/3");
