@@ -109,7 +109,8 @@ SWP Pos(HWND hwnd) {
 TEST_F(LogWindowX11Program, AResizeThroughTheWindowManagerStopsAtTheMinimum) {
   if (std::getenv(kChildVariable) == nullptr) GTEST_SKIP() << "runs under the display of the test above";
   HWND window = Open(1);
-  WinSetWindowPos(window, NULLHANDLE, 100, 100, 500, 400, SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ACTIVATE);
+  // A log window opens minimised: restored first, or openbox may leave it iconic.
+  WinSetWindowPos(window, NULLHANDLE, 100, 100, 500, 400, SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ACTIVATE | SWP_RESTORE);
   ASSERT_TRUE(PumpUntil([&] { return Pos(window).cx == 500 && Pos(window).cy == 400; }));
   SWP list = Pos(List(window));
 
