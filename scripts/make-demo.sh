@@ -26,7 +26,7 @@ silent_port=${ORVEX_DEMO_SILENT_PORT:-24589}
 nodelist_tool=${ORVEX_DEMO_NODELIST_TOOL:-$root/build/tools/make_demo_nodelist}
 
 # A demo made by an older version of this script is made anew: its layout is not this one.
-version=2
+version=3
 if [ "$fresh" -eq 0 ] && [ -e "$demo/orvex.cfg" ] && [ "$(cat "$demo/.demo-version" 2>/dev/null)" != "$version" ]; then
   echo "make-demo: $demo was made by an older version of the demo; making it anew"
   fresh=1
@@ -116,6 +116,9 @@ rescan=0
 ; touched after every change ORVEX makes; binkd itself rescans every 5 seconds
 rescan_flag=$demo/outbound/rescan.flag
 taskname=binkd
+; binkd's own configuration: why a node waits (the status line when its line is selected), and
+; the pid file of the binkd that ORVEX wakes with SIGHUP after a change
+config=$demo/binkd/binkd.cfg
 
 [nodelist]
 path=$demo/nodelist

@@ -253,7 +253,14 @@ void DemoSession::PollTheUplink() {
   ASSERT_TRUE(desktop_.Type("poll crash 2:5020/2"));
   Shot("02-poll-typed");
   ASSERT_TRUE(desktop_.Key("Return"));
-  EXPECT_TRUE(WaitFor([&] { return fs::exists(Outbound("139c0002.clo")); }, 10s)) << "no crash poll in the outbound";
+  // ORVEX wakes binkd at once (SIGHUP), which may take the poll before it is seen here.
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return fs::exists(Outbound("139c0002.clo")) ||
+               CountLines(Log("uplink.log"), "incoming session with") > sessionsAtUplink;
+      },
+      10s))
+      << "no crash poll in the outbound";
   Shot("03-poll-queued");
   EXPECT_TRUE(WaitFor(
       [&] {
