@@ -120,6 +120,17 @@ CellRect PixelsToCells(LONG x, LONG y, LONG cx, LONG cy, LONG parentHeightPx);
 inline LONG ColsToPx(int cols) { return cols * kCellCx; }
 inline LONG RowsToPx(int rows) { return rows * kCellCy; }
 
+// WM_CHAR's virtual keys beyond the layer's constants, numbered as the old platform numbered them.
+inline constexpr USHORT kVkPageUp = 0x11;
+inline constexpr USHORT kVkPageDown = 0x12;
+inline constexpr USHORT kVkEnd = 0x13;
+inline constexpr USHORT kVkHome = 0x14;
+inline constexpr USHORT kVkLeft = 0x15;
+inline constexpr USHORT kVkRight = 0x17;
+inline constexpr USHORT kVkInsert = 0x1A;
+inline constexpr USHORT kVkDelete = 0x1B;
+inline constexpr USHORT kVkF1 = 0x20;  // F1..F12: 0x20..0x2B
+
 // Input. Special keys carry a Key; characters carry their code point and UTF-8 text.
 enum class Key {
   None,
@@ -178,6 +189,10 @@ struct Control {
   virtual bool TakesFocus(const Window&) const { return false; }
   // The control got or lost the focus.
   virtual void Focus(Window&, bool) {}
+  // A key for the focused control before its chain gets WM_CHAR. A combination box's entry
+  // field edits its text here, so that the box's subclasses see the text with the key in it, as
+  // the old box's did. True when the key is done and no WM_CHAR follows.
+  virtual bool KeyFirst(Window&, const KeyEvent&) { return false; }
 };
 
 // One window: its class, procedure chain, words, presentation parameters, relations, position
@@ -250,6 +265,9 @@ PFNWP BuiltInClassProc(const std::string& name);
 std::unique_ptr<Control> MakeControl(Window& w);
 // Owner-drawn list boxes ask their owner again for the item height (WinSetPresParam, WinLoadDlg).
 void MeasureListItems(Window* w);
+// The key a WM_CHAR carries, the inverse of KeyToChar (which sets the virtual keys below for the
+// keys the layer's constants leave out); false for none.
+bool CharToKey(MPARAM mp1, MPARAM mp2, KeyEvent* e);
 // --- end of what the controls provide; everything else here is the core's ---
 
 // Sends a message into the window's chain (window thread), recording it for the spy.
