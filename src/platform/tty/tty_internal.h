@@ -193,6 +193,10 @@ struct Control {
   // field edits its text here, so that the box's subclasses see the text with the key in it, as
   // the old box's did. True when the key is done and no WM_CHAR follows.
   virtual bool KeyFirst(Window&, const KeyEvent&) { return false; }
+  // How many rows from the top of its rectangle the control shows; the composition fills, clips
+  // and hit-tests only those. A drop-down box's rectangle holds its list too, which opens over
+  // the other windows: the box shows its entry field's row alone.
+  virtual int ShownRows(const Window&, int rows) const { return rows; }
 };
 
 // One window: its class, procedure chain, words, presentation parameters, relations, position
