@@ -99,6 +99,8 @@ class Canvas {
   Canvas Sub(const CellRect& r, LONG heightPx) const;
   // A rectangle in the window's pixels (bottom-up) as window-relative cells.
   CellRect FromPixels(const RECTL& r) const;
+  // The background of a cell (window-relative) as drawn so far; 0 outside the screen.
+  Rgb BackgroundAt(int col, int row) const;
   // Asks for the terminal's cursor at this cell (window-relative) when the window has the focus.
   void SetCursor(int col, int row);
   LONG HeightPx() const { return heightPx_; }
