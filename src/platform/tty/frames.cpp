@@ -226,8 +226,8 @@ CellRect ScreenRectOf(const Window* w) {
   if (parent == nullptr) return {};
   CellRect p = ScreenRectOf(parent);
   CellRect r = PixelsToCells(w->pos.x, w->pos.y, w->pos.cx, w->pos.cy, parent->pos.cy);
-  // A drop-down box's rectangle holds its list as well; the box itself is its top line.
-  if (w->className == WC_COMBOBOX && !(w->style & CBS_SIMPLE)) r.rows = std::min(r.rows, 1);
+  // A drop-down box's rectangle holds its list as well; the control says what it shows.
+  if (w->control) r.rows = std::max(0, std::min(r.rows, w->control->ShownRows(*w, r.rows)));
   return CellRect{p.col + r.col, p.row + r.row, r.cols, r.rows};
 }
 
@@ -431,11 +431,36 @@ bool KeyToChar(const KeyEvent& e, MPARAM* mp1, MPARAM* mp2) {
     case Key::Down:
       vk = VK_DOWN;
       break;
+    case Key::Left:
+      vk = kVkLeft;
+      break;
+    case Key::Right:
+      vk = kVkRight;
+      break;
+    case Key::Home:
+      vk = kVkHome;
+      break;
+    case Key::End:
+      vk = kVkEnd;
+      break;
+    case Key::PageUp:
+      vk = kVkPageUp;
+      break;
+    case Key::PageDown:
+      vk = kVkPageDown;
+      break;
+    case Key::Delete:
+      vk = kVkDelete;
+      break;
+    case Key::Insert:
+      vk = kVkInsert;
+      break;
     case Key::Char:
       if (e.ch == U' ') vk = VK_SPACE;
       if (e.ctrl && e.ch >= U'a' && e.ch <= U'z') text = std::string(1, static_cast<char>(e.ch - U'a' + 1));
       break;
     default:
+      if (e.key >= Key::F1 && e.key <= Key::F12) vk = static_cast<USHORT>(kVkF1 + (static_cast<int>(e.key) - static_cast<int>(Key::F1)));
       break;
   }
   ULONG ch = 0;
@@ -480,6 +505,8 @@ void HandleKey(const KeyEvent& e) {
   HWND focus = FocusWindow();
   Window* fw = Find(focus);
   if (fw != nullptr && FrameOf(fw) && FrameOf(fw)->hwnd == frame && focus != frame) {
+    if (fw->control && fw->control->KeyFirst(*fw, e)) return;
+    if ((fw = Find(focus)) == nullptr) return;
     MPARAM mp1 = 0, mp2 = 0;
     KeyToChar(e, &mp1, &mp2);
     if (Dispatch(focus, WM_CHAR, mp1, mp2)) return;
@@ -655,9 +682,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG
 BOOL WinQueryWindowRect(HWND hwnd, RECTL* rect) {
   Window* w = Find(hwnd);
   if (w == nullptr || rect == nullptr) return FALSE;
-  LONG cy = w->pos.cy;
-  if (w->className == WC_COMBOBOX && !(w->style & CBS_SIMPLE)) cy = std::min<LONG>(cy, kCellCy);
-  *rect = RECTL{0, 0, w->pos.cx, cy};
+  *rect = RECTL{0, 0, w->pos.cx, w->pos.cy};
   return TRUE;
 }
 

@@ -173,26 +173,6 @@ void PmClick(HWND hwnd) {
   ClickAt(r.col + std::max(0, (r.cols - 1) / 2), r.row + std::max(0, (r.rows - 1) / 2), false);
 }
 
-void PmDoubleClickItem(HWND list, int index) {
-  Window* w = Find(list);
-  if (w == nullptr) return;
-  int top = static_cast<int>(WinSendMsg(list, LM_QUERYTOPINDEX, 0, 0));
-  if (top < 0) top = 0;
-  if (index < top) {
-    WinSendMsg(list, LM_SETTOPINDEX, MPFROMSHORT(static_cast<USHORT>(index)), 0);
-    top = index;
-  }
-  int rowsPerItem = w->itemHeight > 0 ? std::max(1, static_cast<int>((w->itemHeight + kCellCy / 2) / kCellCy)) : 1;
-  CellRect r = ScreenRectOf(w);
-  int row = r.row + (index - top) * rowsPerItem;
-  if (row >= r.Bottom()) {
-    WinSendMsg(list, LM_SETTOPINDEX, MPFROMSHORT(static_cast<USHORT>(index)), 0);
-    row = r.row;
-  }
-  ComposeNow();
-  ClickAt(r.col + 1, row, true);
-}
-
 void PmCloseFromTitleBar(HWND frame) {
   Window* w = Find(frame);
   if (w == nullptr || w->parent != HWND_DESKTOP) return;

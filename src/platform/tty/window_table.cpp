@@ -464,8 +464,3 @@ ULONG WinQueryPresParam(HWND hwnd, ULONG id1, ULONG id2, ULONG* foundId, ULONG c
   }
   return 0;
 }
-
-ULONG PmColourRgb(HWND hwnd, LONG colour) {
-  Window* w = Find(hwnd);
-  return ColourOf(w, colour, w ? BackgroundOf(w) : SysColour(SYSCLR_WINDOW)) & 0xFFFFFF;
-}

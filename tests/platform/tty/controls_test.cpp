@@ -1,0 +1,264 @@
+// The built-in controls on a terminal, as the user sees them: the text each draws on the screen
+// after keys typed into it, and what its owner hears.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "pm/pm.h"
+#include "pm/testing.h"
+#include "pm/tty_testing.h"
+
+namespace {
+
+// Qt's key codes, which the test seams take.
+constexpr int kKeyTab = 0x01000001;
+constexpr int kKeyHome = 0x01000010;
+constexpr int kKeyEnd = 0x01000011;
+constexpr int kKeyLeft = 0x01000012;
+constexpr int kKeyUp = 0x01000013;
+constexpr int kKeyDown = 0x01000015;
+constexpr int kKeyPageUp = 0x01000016;
+constexpr int kKeyPageDown = 0x01000017;
+constexpr int kKeyBackspace = 0x01000003;
+
+constexpr USHORT kEntry = 11;
+constexpr USHORT kBox = 12;
+constexpr USHORT kList = 13;
+constexpr USHORT kOwned = 14;
+constexpr USHORT kRadio1 = 15;
+constexpr USHORT kRadio2 = 16;
+constexpr USHORT kRadio3 = 17;
+constexpr USHORT kOk = 18;
+constexpr USHORT kCancel = 19;
+constexpr USHORT kLabel = 20;
+constexpr ULONG kTab = WS_VISIBLE | WS_TABSTOP;
+
+// Dialog units: four across and eight up to a cell, so a cell is 4 x 8 units here.
+const DlgItemTemplate kItems[] = {
+    {WC_ENTRYFIELD, "", kTab | ES_MARGIN | ES_AUTOSCROLL, 4, 144, 80, 8, kEntry},
+    {WC_COMBOBOX, "", kTab | CBS_DROPDOWN, 4, 88, 80, 48, kBox},
+    {WC_LISTBOX, "", kTab, 100, 64, 80, 80, kList},
+    {WC_LISTBOX, "", kTab | LS_OWNERDRAW, 4, 40, 80, 32, kOwned},
+    {WC_BUTTON, "~Immed.", kTab | BS_AUTORADIOBUTTON, 100, 48, 40, 8, kRadio1},
+    {WC_BUTTON, "~Crash", kTab | BS_AUTORADIOBUTTON, 100, 40, 40, 8, kRadio2},
+    {WC_BUTTON, "~Hold", kTab | BS_AUTORADIOBUTTON, 100, 32, 40, 8, kRadio3},
+    {WC_BUTTON, "~Ok", kTab | BS_PUSHBUTTON | BS_DEFAULT, 100, 8, 40, 12, kOk},
+    {WC_BUTTON, "~Cancel", kTab | BS_PUSHBUTTON, 144, 8, 48, 12, kCancel},
+    {WC_STATIC, "~Sysop :", WS_VISIBLE | SS_TEXT | DT_LEFT | DT_MNEMONIC, 4, 24, 80, 8, kLabel},
+};
+const DlgTemplate kDialog{951, 951, "Controls on a terminal", WS_VISIBLE, FCF_TITLEBAR, 8, 40, 200, 160, nullptr,
+                          kItems, sizeof kItems / sizeof kItems[0]};
+
+// What the dialog's owner heard: "command 18", "control 16 1".
+std::vector<std::string> heard;
+
+MRESULT DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  char line[64];
+  switch (msg) {
+    case WM_COMMAND:
+      std::snprintf(line, sizeof line, "command %u", SHORT1FROMMP(mp1));
+      heard.emplace_back(line);
+      return 0;
+    case WM_CONTROL:
+      std::snprintf(line, sizeof line, "control %u %u", SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
+      heard.emplace_back(line);
+      return 0;
+    case WM_MEASUREITEM:
+      return MRFROM2SHORT(16, 0);
+    case WM_DRAWITEM: {
+      // The owner's own rows: its mark before the item's text.
+      auto* item = PVOIDFROMMP<OWNERITEM>(mp2);
+      char text[64] = {};
+      WinSendMsg(item->hwnd, LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<USHORT>(item->idItem), sizeof text),
+                 MPFROMP(text));
+      std::string shown = std::string("owner:") + text;
+      WinDrawText(item->hps, -1, shown.c_str(), &item->rclItem, CLR_BLACK, CLR_WHITE, DT_LEFT | DT_ERASERECT);
+      return TRUE;
+    }
+    default:
+      return WinDefDlgProc(hwnd, msg, mp1, mp2);
+  }
+}
+
+class TtyControls : public testing::Test {
+ protected:
+  void SetUp() override {
+    PmRegisterDialogTemplate(&kDialog);
+    dialog = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, DialogProc, NULLHANDLE, kDialog.id, nullptr);
+    ASSERT_NE(dialog, NULLHANDLE);
+    heard.clear();
+  }
+  void TearDown() override { WinDestroyWindow(dialog); }
+
+  HWND Control(USHORT id) const { return WinWindowFromID(dialog, id); }
+  static std::string Text(HWND hwnd) {
+    char text[512] = {};
+    WinQueryWindowText(hwnd, sizeof text, text);
+    return text;
+  }
+  // The screen row a control of one row shows.
+  static std::string Row(HWND hwnd, std::size_t row = 0) {
+    PmProcessEvents();
+    std::vector<std::string> rows = PmWindowRows(hwnd);
+    return row < rows.size() ? rows[row] : "(no row " + std::to_string(row) + ")";
+  }
+  static bool Screen(const std::string& text) {
+    for (const std::string& row : PmScreenText())
+      if (row.find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  HWND dialog = NULLHANDLE;
+};
+
+TEST_F(TtyControls, EntryFieldShowsCyrillicAndWideTextAndItsStartOnceTheFocusLeaves) {
+  HWND entry = Control(kEntry);
+  const std::string typed = "Привет 文件 мир и ещё немного текста 報告";
+  PmTypeText(entry, typed);
+  EXPECT_EQ(Text(entry), typed) << "the same bytes come back";
+  // Twenty columns: the end of the text is in view with the cursor after it.
+  std::string focused = Row(entry);
+  EXPECT_NE(focused.find("текста 報告"), std::string::npos) << focused;
+  EXPECT_EQ(focused.find("Привет"), std::string::npos) << focused;
+  WinSetFocus(HWND_DESKTOP, Control(kList));
+  // The first twenty columns: the two CJK characters take two each.
+  EXPECT_EQ(Row(entry), "Привет 文件 мир и ещ");
+  // Editing keys: Home, then the first character goes.
+  PmPressKey(entry, kKeyHome);
+  PmPressKey(entry, 0x01000007);  // Delete
+  EXPECT_EQ(Text(entry).substr(0, 10), "ривет");
+  PmPressKey(entry, kKeyEnd);
+  PmPressKey(entry, kKeyBackspace);
+  EXPECT_EQ(Text(entry), typed.substr(2, typed.size() - 2 - 3));
+}
+
+TEST_F(TtyControls, AnEntryFieldSetByTheProgramShowsItsStartAndTypingGoesOnAtTheEnd) {
+  HWND entry = Control(kEntry);
+  WinSetWindowText(entry, "2:5020/1.0@fidonet poll crash");
+  WinSetFocus(HWND_DESKTOP, entry);
+  EXPECT_EQ(Row(entry).substr(0, 10), "2:5020/1.0");
+  PmTypeText(entry, "!");
+  EXPECT_EQ(Text(entry), "2:5020/1.0@fidonet poll crash!");
+  PmPressKey(entry, kKeyLeft);
+  PmPressKey(entry, kKeyLeft);
+  PmTypeText(entry, "ж");
+  EXPECT_EQ(Text(entry), "2:5020/1.0@fidonet poll crasжh!");
+}
+
+// A hundred items in ten rows: each key leaves the selection and the rows in view where the
+// desktop's list leaves them.
+TEST_F(TtyControls, AListScrollsByKeysAndShowsTheRightRows) {
+  HWND list = Control(kList);
+  for (int i = 0; i < 100; ++i) {
+    char item[32];
+    std::snprintf(item, sizeof item, "item %03d", i);
+    WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)), MPFROMP(item));
+  }
+  struct Step {
+    const char* probe;
+    int key;
+    int selected;
+    int first;  // the first row in view
+  };
+  const Step steps[] = {
+      {"Down from no selection takes the first", kKeyDown, 0, 0},
+      {"Down", kKeyDown, 1, 0},
+      {"Page Down moves a page less one row", kKeyPageDown, 10, 1},
+      {"End", kKeyEnd, 99, 90},
+      {"Page Up", kKeyPageUp, 90, 90},
+      {"Up past the top row scrolls by one", kKeyUp, 89, 89},
+      {"Home", kKeyHome, 0, 0},
+      {"Up at the top stays", kKeyUp, 0, 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.probe);
+    PmPressKey(list, step.key);
+    EXPECT_EQ(WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)), 0), step.selected);
+    int first = -1, last = -1;
+    ASSERT_TRUE(PmListVisibleRows(list, &first, &last));
+    EXPECT_EQ(first, step.first);
+    EXPECT_EQ(last, step.first + 9);
+    char top[32], bottom[32];
+    std::snprintf(top, sizeof top, "item %03d", step.first);
+    std::snprintf(bottom, sizeof bottom, "item %03d", step.first + 9);
+    EXPECT_EQ(Row(list, 0).substr(0, 8), top);
+    EXPECT_EQ(Row(list, 9).substr(0, 8), bottom);
+  }
+  // Each move told the owner of the new selection; Enter tells it the choice.
+  EXPECT_EQ(heard.front(), "control 13 1");
+  heard.clear();
+  PmPressKey(list, kKeyReturn);
+  EXPECT_EQ(heard, (std::vector<std::string>{"control 13 5"}));
+}
+
+TEST_F(TtyControls, OwnerDrawnRowsShowWhatTheOwnerDraws) {
+  HWND list = Control(kOwned);
+  for (const char* item : {"2:5020/1", "2:5020/2 Ёлка", "2:5020/3 文件"})
+    WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)), MPFROMP(item));
+  EXPECT_EQ(Row(list, 0).substr(0, std::string("owner:2:5020/1").size()), "owner:2:5020/1");
+  EXPECT_NE(Row(list, 1).find("owner:2:5020/2 Ёлка"), std::string::npos);
+  EXPECT_NE(Row(list, 2).find("owner:2:5020/3 文件"), std::string::npos);
+  PmDoubleClickItem(list, 1);
+  EXPECT_EQ(heard, (std::vector<std::string>{"control 14 1", "control 14 5"}));
+}
+
+TEST_F(TtyControls, AComboBoxDropsItsHistoryDownAndTakesAnItem) {
+  HWND box = Control(kBox);
+  for (const char* line : {"send crash 2:5020/2", "poll crash 2:5020/1"})
+    WinSendMsg(box, LM_INSERTITEM, MPFROMSHORT(0), MPFROMP(line));
+  PmTypeText(box, "get");
+  EXPECT_EQ(Text(box), "get");
+  EXPECT_FALSE(Screen("send crash 2:5020/2"));
+  PmPressKey(box, kKeyDown);
+  // The history opens under the box, over the controls below it.
+  std::vector<std::string> screen = PmScreenText();
+  std::size_t first = 0;
+  while (first < screen.size() && screen[first].find("poll crash 2:5020/1") == std::string::npos) ++first;
+  ASSERT_LT(first + 1, screen.size()) << "no history on the screen";
+  EXPECT_NE(screen[first + 1].find("send crash 2:5020/2"), std::string::npos);
+  EXPECT_EQ(Text(box), "get") << "opening the list keeps the text";
+  PmPressKey(box, kKeyDown);
+  PmPressKey(box, kKeyReturn);
+  EXPECT_EQ(Text(box), "send crash 2:5020/2");
+  EXPECT_FALSE(Screen("poll crash 2:5020/1")) << "the list closed";
+  EXPECT_NE(Row(box).find("send crash 2:5020/2"), std::string::npos) << Row(box);
+  EXPECT_TRUE(heard.empty()) << "Enter in the list pressed no button";
+}
+
+TEST_F(TtyControls, ArrowsMoveThroughARadioGroupAndCheckAsTheyGo) {
+  WinSendMsg(Control(kRadio1), BM_SETCHECK, MPFROMSHORT(1), 0);
+  EXPECT_EQ(Row(Control(kRadio1)).substr(0, 10), "(*) Immed.");
+  PmPressKey(Control(kRadio1), kKeyDown);
+  EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), Control(kRadio2));
+  EXPECT_EQ(WinSendMsg(Control(kRadio2), BM_QUERYCHECK, 0, 0), 1);
+  EXPECT_EQ(WinSendMsg(Control(kRadio1), BM_QUERYCHECK, 0, 0), 0);
+  EXPECT_EQ(Row(Control(kRadio1)).substr(0, 10), "( ) Immed.");
+  EXPECT_EQ(Row(Control(kRadio2)).substr(0, 9), "(*) Crash");
+  PmPressKey(Control(kRadio2), kKeyDown);
+  PmPressKey(Control(kRadio3), kKeyDown);  // past the last: back to the first
+  EXPECT_EQ(WinSendMsg(Control(kRadio1), BM_QUERYCHECK, 0, 0), 1);
+  EXPECT_EQ(WinSendMsg(Control(kRadio3), BM_QUERYCHECK, 0, 0), 0);
+  PmPressKey(Control(kRadio1), kKeyUp);
+  EXPECT_EQ(WinSendMsg(Control(kRadio3), BM_QUERYCHECK, 0, 0), 1);
+  EXPECT_EQ(heard, (std::vector<std::string>{"control 16 1", "control 17 1", "control 15 1", "control 17 1"}));
+}
+
+TEST_F(TtyControls, EnterPressesTheFocusedPushButtonOrElseTheDefaultOne) {
+  EXPECT_NE(Row(Control(kOk)).find("[< Ok >]"), std::string::npos) << Row(Control(kOk));
+  EXPECT_NE(Row(Control(kCancel)).find("[ Cancel ]"), std::string::npos) << Row(Control(kCancel));
+  EXPECT_EQ(Row(Control(kLabel)).substr(0, 7), "Sysop :");
+  PmPressKey(Control(kCancel), kKeyReturn);
+  PmPressKey(Control(kEntry), kKeyReturn);
+  PmPressKey(Control(kOk), ' ');
+  EXPECT_EQ(heard, (std::vector<std::string>{"command 19", "command 18", "command 18"}));
+}
+
+TEST_F(TtyControls, TabWalksTheControlsThatTakeTheFocus) {
+  WinSetFocus(HWND_DESKTOP, Control(kEntry));
+  PmPressKey(Control(kEntry), kKeyTab);
+  EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), Control(kBox));
+}
+
+}  // namespace
