@@ -14,10 +14,7 @@ constexpr int kSideStep = 8;  // columns a Left or Right moves a list that scrol
 
 class ListBox : public Control {
  public:
-  int ItemRows(const Window& w) const {
-    if (!(w.style & LS_OWNERDRAW) || w.itemHeight <= 0) return 1;
-    return std::max<int>(1, (w.itemHeight + kCellCy - 1) / kCellCy);
-  }
+  int ItemRows(const Window& w) const { return ListItemRows(w); }
 
   // The rows and columns the items get, from the window's size in cells.
   void Layout(const Window& w, int cols, int rows) {
@@ -216,6 +213,11 @@ ListBox* ListOf(HWND hwnd) { return ControlOf<ListBox>(hwnd); }
 
 }  // namespace
 
+int ListItemRows(const Window& w) {
+  if (!(w.style & LS_OWNERDRAW) || w.itemHeight <= 0) return 1;
+  return std::max<int>(1, (w.itemHeight + kCellCy - 1) / kCellCy);
+}
+
 std::unique_ptr<Control> MakeListBox(Window&) { return std::make_unique<ListBox>(); }
 
 MRESULT ListBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -268,24 +270,6 @@ bool ListWidths(HWND hwnd, int* contents, int* viewport) {
   list->Layout(*w);
   *viewport = ColsToPx(list->textCols_);
   *contents = (w->style & LS_HORZSCROLL) ? std::max(*viewport, ColsToPx(list->Widest())) : *viewport;
-  return true;
-}
-
-bool ListDoubleClick(HWND hwnd, int index) {
-  Window* w = Find(hwnd);
-  ListBox* list = ListOf(hwnd);
-  if (w == nullptr || list == nullptr || index < 0 || index >= list->list.Count()) return false;
-  // Aimed at the row where the user sees it.
-  list->Layout(*w);
-  list->list.ShowRow(index);
-  MouseEvent click;
-  click.row = (index - list->list.top) * list->ItemRows(*w);
-  click.press = true;
-  list->Mouse(*w, click);
-  if ((w = Find(hwnd)) == nullptr || (list = ListOf(hwnd)) == nullptr) return true;
-  click.press = false;
-  click.doubleClick = true;
-  list->Mouse(*w, click);
   return true;
 }
 

@@ -102,9 +102,10 @@ std::unique_ptr<Control> MakeComboBox(Window& w);
 CellRect CellsOf(const Window& w);
 
 // List boxes, for the test probes: the rows shown now, a row's colour, and the widths.
+// An owner-drawn item takes ListItemRows rows.
+int ListItemRows(const Window& w);
 bool ListVisibleRows(HWND list, int* first, int* last);
 long ListRowColour(HWND list, int row);
 bool ListWidths(HWND list, int* contents, int* viewport);
-bool ListDoubleClick(HWND list, int index);
 
 }  // namespace pm

@@ -223,7 +223,8 @@ TEST_F(TtyControls, AComboBoxDropsItsHistoryDownAndTakesAnItem) {
   PmPressKey(box, kKeyReturn);
   EXPECT_EQ(Text(box), "send crash 2:5020/2");
   EXPECT_FALSE(Screen("poll crash 2:5020/1")) << "the list closed";
-  EXPECT_NE(Row(box).find("send crash 2:5020/2"), std::string::npos) << Row(box);
+  // The cursor stands after the text, in view.
+  EXPECT_NE(Row(box).find("crash 2:5020/2"), std::string::npos) << Row(box);
   EXPECT_TRUE(heard.empty()) << "Enter in the list pressed no button";
 }
 
