@@ -418,10 +418,19 @@ void OpenTerminal() {
     return;
   }
   haveSavedModes = tcgetattr(inFd, &savedModes) == 0;
-  termOut = fdopen(dup(outFd), "w");
-  termIn = fdopen(dup(inFd), "r");
+  // Programs the process starts do not inherit the terminal's descriptors from here.
+  termOut = fdopen(fcntl(outFd, F_DUPFD_CLOEXEC, 3), "w");
+  termIn = fdopen(fcntl(inFd, F_DUPFD_CLOEXEC, 3), "r");
+  if (termOut == nullptr || termIn == nullptr) {
+    if (termOut) std::fclose(termOut);
+    if (termIn) std::fclose(termIn);
+    termOut = termIn = nullptr;
+    screen.Resize(80, 25);
+    return;
+  }
   termOutFd = fileno(termOut);
-  term = newterm(nullptr, termOut, termIn);
+  // The test's pseudo-terminal has no emulator behind it whose TERM could be asked for.
+  term = newterm(pty != nullptr ? "xterm-256color" : nullptr, termOut, termIn);
   if (term == nullptr) {
     std::fclose(termOut);
     std::fclose(termIn);
@@ -652,7 +661,6 @@ void PmTtyUsePseudoTerminal(int cols, int rows) {
   fcntl(p->slave, F_SETFD, FD_CLOEXEC);
   p->cols = cols;
   p->rows = rows;
-  if (std::getenv("TERM") == nullptr || *std::getenv("TERM") == '\0') setenv("TERM", "xterm-256color", 1);
   pty = p;
   pty->reader = std::thread(DrainPty);
   pty->reader.detach();

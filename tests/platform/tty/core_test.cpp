@@ -359,6 +359,41 @@ TEST_F(TtyCore, SystemMenuOpensWithAltMinusAndClosesTheFrame) {
   EXPECT_EQ(Locate("Form").first, -1);
 }
 
+void TypeOnTerminal(const std::string& bytes) {
+  ASSERT_EQ(write(PmTtyMasterFd(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+std::string FieldText(HWND field) {
+  char text[256] = {};
+  WinQueryWindowText(field, sizeof text, text);
+  return text;
+}
+
+// Bytes as a terminal sends them: UTF-8 text, Tab, Escape and a key for Alt, a mouse click.
+TEST_F(TtyCore, KeysAndClicksFromTheTerminal) {
+  HWND form = Load(7001);
+  HWND name = WinWindowFromID(form, 11);
+  ASSERT_EQ(WinQueryFocus(HWND_DESKTOP), name);
+  TypeOnTerminal("Узел 日本");
+  EXPECT_TRUE(PmPumpUntil([&] { return FieldText(name) == "Узел 日本"; })) << FieldText(name);
+  TypeOnTerminal("\t");
+  EXPECT_TRUE(PmPumpUntil([&] { return WinQueryFocus(HWND_DESKTOP) == WinWindowFromID(form, 12); }));
+  TypeOnTerminal("\x1b-");
+  EXPECT_TRUE(PmPumpUntil([] { return !PmOpenMenuItems().empty(); }));
+  TypeOnTerminal("\x1b");  // Escape alone closes the menu once the terminal's wait has passed
+  EXPECT_TRUE(PmPumpUntil([] { return PmOpenMenuItems().empty(); }));
+  EXPECT_TRUE(WinIsWindowVisible(form));
+  // "Apply" (x 56 units: its button begins at column 4 + 14) on the frame's seventh row (37).
+  auto apply = Locate("Apply");
+  ASSERT_EQ(apply.first, 37);
+  ASSERT_GE(apply.second, 18);
+  // The click, 1-based on the wire (SGR mouse reports).
+  std::string at = std::to_string(apply.second + 1) + ";" + std::to_string(apply.first + 1);
+  TypeOnTerminal("\x1b[<0;" + at + "M\x1b[<0;" + at + "m");
+  EXPECT_TRUE(PmPumpUntil([] { return !rec.commands.empty(); }));
+  EXPECT_EQ(rec.commands, std::vector<ULONG>{20});
+}
+
 // A program on a pseudo-terminal of its own gets SIGTERM: the terminal is put back (the
 // alternate screen left, the modes restored) whether the program closes its window on the
 // session's end or leaves the signal to the layer.
