@@ -112,7 +112,6 @@ void KeyFor(HWND hwnd, const KeyEvent& e) {
     else if (Window* frame = FrameOf(w)) SetFocusTo(frame->hwnd);
   }
   HandleKey(e);
-  PmProcessEvents();
 }
 
 void ClickAt(int col, int row, bool doubleClick) {
@@ -131,7 +130,6 @@ void ClickAt(int col, int row, bool doubleClick) {
     twice.doubleClick = true;
     HandleMouse(twice);
   }
-  PmProcessEvents();
 }
 
 void Changed(Window* w, ULONG fl) {
@@ -158,10 +156,7 @@ void PmTypeText(HWND hwnd, const std::string& text) {
 
 void PmPressKey(HWND hwnd, int qtKey, int modifiers) { KeyFor(hwnd, FromQtKey(qtKey, modifiers)); }
 
-void PmPressMenuKey(int qtKey) {
-  HandleKey(FromQtKey(qtKey, 0));
-  PmProcessEvents();
-}
+void PmPressMenuKey(int qtKey) { HandleKey(FromQtKey(qtKey, 0)); }
 
 void PmCloseOpenMenu() { PmPressMenuKey(0x01000000); }
 
@@ -177,7 +172,6 @@ void PmCloseFromTitleBar(HWND frame) {
   Window* w = Find(frame);
   if (w == nullptr || w->parent != HWND_DESKTOP) return;
   Dispatch(frame, WM_CLOSE, 0, 0);
-  PmProcessEvents();
 }
 
 void PmResizeFromOutside(HWND frame, int cx, int cy) {
