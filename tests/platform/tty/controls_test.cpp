@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "pm/file_dialog.h"
 #include "pm/pm.h"
 #include "pm/testing.h"
 #include "pm/tty_testing.h"
@@ -260,6 +265,82 @@ TEST_F(TtyControls, TabWalksTheControlsThatTakeTheFocus) {
   WinSetFocus(HWND_DESKTOP, Control(kEntry));
   PmPressKey(Control(kEntry), kKeyTab);
   EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), Control(kBox));
+}
+
+// The file dialog is modal: the steps of the user run from a message posted before it opens,
+// which its own loop delivers.
+std::function<void()> userSteps;
+
+MRESULT DriverProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg != WM_USER) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  userSteps();
+  return 0;
+}
+
+class TtyFileDialog : public TtyControls {
+ protected:
+  void SetUp() override {
+    TtyControls::SetUp();
+    char pattern[] = "/tmp/orvex-tty-files-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    std::filesystem::create_directory(dir / "sub");
+    for (const char* name : {"a.log", "b.txt", "файл.log", "sub/c.log"}) std::ofstream(dir / name) << "x\n";
+    WinRegisterClass(0, "TtyTestDriver", DriverProc, 0, 0);
+    driver = WinCreateWindow(dialog, "TtyTestDriver", "", 0, 0, 0, 0, 0, dialog, HWND_TOP, 99, nullptr, nullptr);
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(dir);
+    TtyControls::TearDown();
+  }
+  // Runs the dialog on dir/pattern with the user's steps; the record as it ended.
+  FILEDLG Run(const std::string& pattern, std::function<void()> steps) {
+    userSteps = std::move(steps);
+    WinPostMsg(driver, WM_USER, 0, 0);
+    FILEDLG fileDlg;
+    fileDlg.cbSize = sizeof fileDlg;
+    fileDlg.fl = FDS_OPEN_DIALOG | FDS_CENTER;
+    fileDlg.pszTitle = "Send files";
+    std::snprintf(fileDlg.szFullFile, sizeof fileDlg.szFullFile, "%s/%s", dir.c_str(), pattern.c_str());
+    EXPECT_NE(WinFileDlg(HWND_DESKTOP, dialog, &fileDlg), NULLHANDLE);
+    return fileDlg;
+  }
+  std::filesystem::path dir;
+  HWND driver = NULLHANDLE;
+};
+
+TEST_F(TtyFileDialog, ShowsTheDirectoryThroughThePatternAndChoosesAFile) {
+  std::vector<std::string> shown;
+  FILEDLG fileDlg = Run("*.log", [&] {
+    HWND list = WinQueryFocus(HWND_DESKTOP);
+    shown = PmWindowRows(list);
+    PmPressKey(list, kKeyEnd);
+    PmPressKey(list, kKeyReturn);
+  });
+  ASSERT_GE(shown.size(), 5u);
+  EXPECT_EQ(shown[0].substr(0, 3), "../");
+  EXPECT_EQ(shown[1].substr(0, 4), "sub/");
+  EXPECT_EQ(shown[2].substr(0, 5), "a.log");
+  EXPECT_EQ(shown[3].substr(0, std::string("файл.log").size()), "файл.log");
+  EXPECT_EQ(shown[4].find("b.txt"), std::string::npos) << "the pattern leaves it out";
+  EXPECT_EQ(fileDlg.lReturn, DID_OK);
+  EXPECT_EQ(std::string(fileDlg.szFullFile), (dir / "файл.log").string());
+}
+
+TEST_F(TtyFileDialog, EntersADirectoryAndEscapeCancels) {
+  std::vector<std::string> shown;
+  FILEDLG fileDlg = Run("*.*", [&] {
+    HWND list = WinQueryFocus(HWND_DESKTOP);
+    PmPressKey(list, kKeyHome);
+    PmPressKey(list, kKeyDown);
+    PmPressKey(list, kKeyReturn);
+    shown = PmWindowRows(list);
+    PmPressKey(list, kKeyEscape);
+  });
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_EQ(shown[0].substr(0, 3), "../");
+  EXPECT_EQ(shown[1].substr(0, 5), "c.log");
+  EXPECT_EQ(fileDlg.lReturn, DID_CANCEL);
 }
 
 }  // namespace
