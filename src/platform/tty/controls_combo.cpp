@@ -1,5 +1,5 @@
 // Drop-down combination boxes: an entry field in the top row of the box's rectangle and, on
-// Down or Alt+Down or a click on its arrow, the list of earlier entries opened below it over the
+// Down, Up, Alt+Down, F4 or a click on its arrow, the list of earlier entries opened below it over the
 // other windows. The box's text is not an item: the list changes without touching it.
 #include <algorithm>
 
@@ -58,7 +58,8 @@ class ComboBox : public Control {
       Invalidate();
       return true;
     }
-    if (e.key == Key::Down) {
+    // The history drops down; the keys move through it there.
+    if (e.key == Key::Down || e.key == Key::Up || e.key == Key::F4) {
       OpenList(w);
       return true;
     }
