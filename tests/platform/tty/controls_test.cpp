@@ -267,6 +267,53 @@ TEST_F(TtyControls, TabWalksTheControlsThatTakeTheFocus) {
   EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), Control(kBox));
 }
 
+// WinDrawText in cells: each case draws one text into a window of 12 columns and 3 rows.
+struct DrawCase {
+  const char* probe;
+  const char* text;
+  ULONG flags;
+  std::vector<std::string> rows;
+};
+const DrawCase* drawing = nullptr;
+
+MRESULT DrawTextProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg != WM_PAINT || drawing == nullptr) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  HPS hps = WinBeginPaint(hwnd, nullptr, nullptr);
+  RECTL rect;
+  WinQueryWindowRect(hwnd, &rect);
+  WinFillRect(hps, &rect, CLR_WHITE);
+  WinDrawText(hps, -1, drawing->text, &rect, CLR_BLACK, CLR_WHITE, drawing->flags);
+  WinEndPaint(hps);
+  return 0;
+}
+
+TEST_F(TtyControls, DrawnTextStandsWhereItsFlagsPutItAndIsCutToItsCells) {
+  const DrawCase cases[] = {
+      {"left and top", "Ok", DT_LEFT, {"Ok          ", "            ", "            "}},
+      {"centred", "Ok", DT_CENTER | DT_VCENTER, {"            ", "     Ok     ", "            "}},
+      {"right and bottom", "Ok", DT_RIGHT | DT_BOTTOM, {"            ", "            ", "          Ok"}},
+      {"the mnemonic mark is not shown", "~Файл", DT_MNEMONIC, {"Файл        ", "            ", "            "}},
+      {"without the flag it is", "~Файл", 0, {"~Файл       ", "            ", "            "}},
+      {"a long text is cut", "2:5020/1.0@fidonet", 0, {"2:5020/1.0@f", "            ", "            "}},
+      {"a wide character that does not fit whole is left out", "文件文件文件文", DT_LEFT,
+       {"文件文件文件", "            ", "            "}},
+      {"wide characters count two columns when centred", "文件", DT_CENTER, {"    文件    ", "            ", "            "}},
+  };
+  WinRegisterClass(0, "TtyDrawText", DrawTextProc, 0, 0);
+  // 12 columns by 3 rows in pixels, where the combination box's list would drop down.
+  HWND canvas = WinCreateWindow(dialog, "TtyDrawText", "", WS_VISIBLE, 8, 192, 8 * 12, 16 * 3, dialog, HWND_TOP, 98,
+                                nullptr, nullptr);
+  ASSERT_NE(canvas, NULLHANDLE);
+  for (const DrawCase& c : cases) {
+    SCOPED_TRACE(c.probe);
+    drawing = &c;
+    WinInvalidateRect(canvas, nullptr, FALSE);
+    PmProcessEvents();
+    EXPECT_EQ(PmWindowRows(canvas), c.rows);
+  }
+  drawing = nullptr;
+}
+
 // The file dialog is modal: the steps of the user run from a message posted before it opens,
 // which its own loop delivers.
 std::function<void()> userSteps;
