@@ -314,6 +314,41 @@ TEST_F(TtyControls, DrawnTextStandsWhereItsFlagsPutItAndIsCutToItsCells) {
   drawing = nullptr;
 }
 
+TEST_F(TtyControls, ALogListScrollsSidewaysAndKeepsItsRowColours) {
+  // Where the combination box's list would drop down: 12 columns by 3 rows.
+  HWND list = WinCreateWindow(dialog, WC_LISTBOX, "", WS_VISIBLE | LS_HORZSCROLL, 8, 192, 8 * 12, 16 * 3, dialog,
+                              HWND_TOP, 97, nullptr, nullptr);
+  WinSendMsg(list, LM_INSERTITEM, MPFROM2SHORT(static_cast<USHORT>(LIT_END), static_cast<USHORT>(CLR_RED)),
+             MPFROMP("got signal #15 while receiving файл.pkt"));
+  WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)), MPFROMP("+ call"));
+  EXPECT_EQ(PmListRowColour(list, 0), static_cast<long>(PmColourRgb(list, CLR_RED)));
+  EXPECT_EQ(PmListRowColour(list, 1), -1);
+  int contents = 0, viewport = 0;
+  ASSERT_TRUE(PmListWidths(list, &contents, &viewport));
+  EXPECT_EQ(viewport, 8 * 12);
+  EXPECT_EQ(contents, 8 * 39);
+  EXPECT_EQ(Row(list, 0), "got signal #");
+  PmPressKey(list, 0x01000014);  // Right
+  EXPECT_EQ(Row(list, 0), "al #15 while");
+  EXPECT_EQ(Row(list, 1), "            ");
+  PmPressKey(list, kKeyLeft);
+  EXPECT_EQ(Row(list, 0), "got signal #");
+}
+
+TEST_F(TtyControls, CheckBoxesAndGroupBoxes) {
+  HWND group = WinCreateWindow(dialog, WC_STATIC, "~Flavour", WS_VISIBLE | SS_GROUPBOX | DT_MNEMONIC, 8, 192, 8 * 12,
+                               16 * 3, dialog, HWND_TOP, 96, nullptr, nullptr);
+  HWND check = WinCreateWindow(dialog, WC_BUTTON, "~Hold", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 16, 208, 8 * 10,
+                               16, dialog, HWND_TOP, 95, nullptr, nullptr);
+  EXPECT_EQ(PmWindowRows(group), (std::vector<std::string>{"┌Flavour───┐", "│[ ] Hold  │", "└──────────┘"}));
+  PmPressKey(check, ' ');
+  EXPECT_EQ(WinSendMsg(check, BM_QUERYCHECK, 0, 0), 1);
+  EXPECT_EQ(Row(check), "[x] Hold  ");
+  PmPressKey(check, ' ');
+  EXPECT_EQ(WinSendMsg(check, BM_QUERYCHECK, 0, 0), 0);
+  EXPECT_EQ(heard, (std::vector<std::string>{"control 95 1", "control 95 1"}));
+}
+
 // The file dialog is modal: the steps of the user run from a message posted before it opens,
 // which its own loop delivers.
 std::function<void()> userSteps;
