@@ -199,6 +199,10 @@ struct Control {
   // and hit-tests only those. A drop-down box's rectangle holds its list too, which opens over
   // the other windows: the box shows its entry field's row alone.
   virtual int ShownRows(const Window&, int rows) const { return rows; }
+  // Whether the composition fills the control's cells with its background before its paint. A
+  // group box draws only its frame and title, so the controls inside it stay visible whether
+  // they were created before it or after.
+  virtual bool Opaque(const Window&) const { return true; }
 };
 
 // One window: its class, procedure chain, words, presentation parameters, relations, position
