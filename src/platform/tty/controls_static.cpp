@@ -39,6 +39,7 @@ void PaintGroupBox(const Window& w, Canvas& canvas, Rgb fg, Rgb bg) {
 
 class StaticText : public Control {
  public:
+  bool Opaque(const Window& w) const override { return (w.style & 0x7F) != SS_GROUPBOX; }
   void Paint(Window& w, Canvas& canvas) override {
     Rgb bg = BackgroundOf(&w);
     Rgb fg = w.enabled ? ForegroundOf(&w) : DisabledText();
