@@ -45,8 +45,11 @@ step "clean Debian 12 root"
 mkdir -p "$cache"
 (
   flock 9
-  if [ ! -s "$base" ] || [ -n "$(find "$base" -mtime +7)" ]; then
-    mmdebstrap --quiet --variant=apt bookworm "$base.new" && mv "$base.new" "$base"
+  # mmdebstrap takes the format from the target's name, and "x.tar.new" names a directory:
+  # the format is given. Anything but a tarball at $base (a directory left by that) is renewed.
+  if [ ! -f "$base" ] || [ ! -s "$base" ] || [ -n "$(find "$base" -mtime +7)" ]; then
+    rm -rf "$base" "$base.new"
+    mmdebstrap --quiet --variant=apt --format=tar bookworm "$base.new" && mv "$base.new" "$base"
   fi
 ) 9>"$cache/debian12-apt.lock"
 chroot_dir=$work/root
