@@ -148,10 +148,11 @@ bool CharToKey(MPARAM mp1, MPARAM mp2, KeyEvent* e) {
   if (vk == VK_SPACE && text.empty()) text = " ";
   if (!(flags & KC_CHAR) && vk != VK_SPACE) return false;
   if (text.empty()) return false;
-  std::vector<Glyph> glyphs = Glyphs(text);
   e->key = Key::Char;
   e->text = text;
-  e->ch = glyphs.empty() ? U'?' : glyphs.front().cp;
+  // A control character (Ctrl and a letter) keeps its code; Glyphs would show it as a blank.
+  std::vector<Glyph> glyphs = Glyphs(text);
+  e->ch = text.size() == 1 ? static_cast<unsigned char>(text[0]) : glyphs.empty() ? U'?' : glyphs.front().cp;
   return true;
 }
 

@@ -71,7 +71,10 @@ class ComboBox : public Control {
     HWND hwnd = w.hwnd;
     SetFocusTo(hwnd);
     Window* self = Find(hwnd);
-    if (self != nullptr && e.row == 0 && e.col >= CellsOf(*self).cols - 1) OpenList(*self);
+    if (self == nullptr || e.row != 0) return true;
+    if (e.col >= CellsOf(*self).cols - 1) OpenList(*self);
+    else editor.ClickAt(e.col);
+    Invalidate();
     return true;
   }
 

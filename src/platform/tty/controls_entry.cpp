@@ -74,6 +74,19 @@ bool LineEditor::Key(const KeyEvent& e, bool readOnly) {
   return true;
 }
 
+void LineEditor::ClickAt(int col) {
+  std::size_t at = shownFrom_;
+  for (int used = 0; at < text_.size();) {
+    std::size_t next = Next(at);
+    int width = TextColumns(std::string_view(text_).substr(at, next - at));
+    if (used + width > col) break;
+    used += width;
+    at = next;
+  }
+  cursor_ = std::min(at, text_.size());
+  startShown_ = false;
+}
+
 void LineEditor::Paint(Canvas& canvas, int row, int cols, Rgb fg, Rgb bg, bool focused, bool hidden) {
   canvas.Fill(CellRect{0, row, cols, 1}, bg, fg);
   auto shown = [&](std::size_t from, std::size_t to) {
@@ -92,6 +105,7 @@ void LineEditor::Paint(Canvas& canvas, int row, int cols, Rgb fg, Rgb bg, bool f
   } else {
     scroll_ = 0;
   }
+  shownFrom_ = from;
   // Only what fits is put, so that a wide character at the edge is not halved.
   canvas.Put(0, row, FitColumns(shown(from, text_.size()), cols), fg, bg);
   if (focused) {
@@ -117,7 +131,10 @@ class EntryField : public Control {
     return taken;
   }
   bool Mouse(Window& w, const MouseEvent& e) override {
-    if (e.press) SetFocusTo(w.hwnd);
+    if (!e.press) return true;
+    editor.ClickAt(e.col);
+    SetFocusTo(w.hwnd);
+    Invalidate();
     return true;
   }
   bool TakesFocus(const Window&) const override { return true; }

@@ -43,6 +43,8 @@ class LineEditor {
   void SetLimit(std::size_t bytes);
   // Edits for a key; true when the key was an editing one (taken even when refused).
   bool Key(const KeyEvent& e, bool readOnly);
+  // A click in the line's column col (as last drawn) puts the cursor there.
+  void ClickAt(int col);
   // Draws the line in row of the canvas, cols wide from col 0; the cursor shows when focused.
   void Paint(Canvas& canvas, int row, int cols, Rgb fg, Rgb bg, bool focused, bool hidden);
   bool changed = false;  // set by every change of the text
@@ -53,6 +55,7 @@ class LineEditor {
   std::string text_;
   std::size_t cursor_ = 0;  // byte offset
   std::size_t scroll_ = 0;  // byte offset of the first glyph shown while focused
+  std::size_t shownFrom_ = 0;  // byte offset of the first glyph of the last paint
   std::size_t limit_ = 32767;
   bool startShown_ = false;
 };

@@ -150,6 +150,12 @@ TEST_F(TtyControls, AnEntryFieldSetByTheProgramShowsItsStartAndTypingGoesOnAtThe
   PmPressKey(entry, kKeyLeft);
   PmTypeText(entry, "ж");
   EXPECT_EQ(Text(entry), "2:5020/1.0@fidonet poll crasжh!");
+  // A click puts the cursor before the character it lands on: column 9 of the twenty.
+  WinSetWindowText(entry, "Ёлка 文件 report");
+  WinSetFocus(HWND_DESKTOP, Control(kList));
+  PmClick(entry);
+  PmTypeText(entry, "|");
+  EXPECT_EQ(Text(entry), "Ёлка 文件| report");
 }
 
 // A hundred items in ten rows: each key leaves the selection and the rows in view where the
