@@ -10,7 +10,6 @@ void LineEditor::SetText(const std::string& text, bool cursorAtEnd) {
   cursor_ = cursorAtEnd ? text_.size() : 0;
   scroll_ = 0;
   startShown_ = !cursorAtEnd;
-  changed = true;
 }
 
 void LineEditor::SetLimit(std::size_t bytes) { limit_ = std::max<std::size_t>(1, bytes); }
@@ -37,7 +36,6 @@ bool LineEditor::Key(const KeyEvent& e, bool readOnly) {
     if (text_.size() + e.text.size() > limit_) return true;  // refused whole
     text_.insert(cursor_, e.text);
     cursor_ += e.text.size();
-    changed = true;
     return true;
   }
   switch (e.key) {
@@ -59,13 +57,11 @@ bool LineEditor::Key(const KeyEvent& e, bool readOnly) {
         std::size_t from = Previous(cursor_);
         text_.erase(from, cursor_ - from);
         cursor_ = from;
-        changed = true;
       }
       break;
     case Key::Delete:
       if (readOnly || cursor_ >= text_.size()) break;
       text_.erase(cursor_, Next(cursor_) - cursor_);
-      changed = true;
       break;
     default:
       return false;

@@ -47,7 +47,6 @@ class LineEditor {
   void ClickAt(int col);
   // Draws the line in row of the canvas, cols wide from col 0; the cursor shows when focused.
   void Paint(Canvas& canvas, int row, int cols, Rgb fg, Rgb bg, bool focused, bool hidden);
-  bool changed = false;  // set by every change of the text
 
  private:
   std::size_t Previous(std::size_t at) const;
