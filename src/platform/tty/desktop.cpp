@@ -83,5 +83,33 @@ BOOL WinQueryWindowProcess(HWND hwnd, PID* pid, TID* tid) {
   return TRUE;
 }
 
-// A terminal has no pixels to grab: tests that need them run on the desktop back end only.
-PmImage PmGrabWindow(HWND) { return PmImage{}; }
+// A terminal has no pixels: a window's grab is its cells as they show now, each 8 by 16 pixels of
+// its background with a block of its text's colour in the middle where a character stands.
+PmImage PmGrabWindow(HWND hwnd) {
+  return pm::OnWindowThreadResult<PmImage>([hwnd] {
+    PmImage image;
+    pm::Window* w = pm::Find(hwnd);
+    if (w == nullptr) return image;
+    pm::ComposeNow();
+    pm::CellRect r = pm::ScreenRectOf(w);
+    const pm::ScreenBuffer& screen = pm::Screen();
+    image.width = w->pos.cx;
+    image.height = std::min<LONG>(w->pos.cy, pm::RowsToPx(r.rows));
+    if (image.width <= 0 || image.height <= 0) return PmImage{};
+    image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, 0xFF000000);
+    for (int y = 0; y < image.height; ++y) {
+      for (int x = 0; x < image.width; ++x) {
+        int col = r.col + x / pm::kCellCx, row = r.row + y / pm::kCellCy;
+        if (col < 0 || row < 0 || col >= screen.Cols() || row >= screen.Rows()) continue;
+        const pm::Cell* cell = &screen.At(col, row);
+        if (cell->width == 0 && col > 0) cell = &screen.At(col - 1, row);
+        int cx = x % pm::kCellCx, cy = y % pm::kCellCy;
+        bool ink = cell->glyph != " " && !cell->glyph.empty() && cx >= 2 && cx < 6 && cy >= 4 && cy < 12;
+        pm::Rgb rgb = ink ? cell->fg : cell->bg;
+        if (cell->attrs & pm::kAttrReverse) rgb = ink ? cell->bg : cell->fg;
+        image.pixels[static_cast<std::size_t>(y) * image.width + x] = 0xFF000000 | rgb;
+      }
+    }
+    return image;
+  });
+}
