@@ -85,10 +85,8 @@ class Button : public Control {
     if (kind == BS_AUTORADIOBUTTON) self->SetChecked(*w, true);
     if (kind == BS_AUTOCHECKBOX) self->SetChecked(*w, !self->checked);
     Invalidate();
-    if (self->checkable_)
-      Dispatch(w->owner, WM_CONTROL, MPFROM2SHORT(w->id, BN_CLICKED), MPFROMLONG(hwnd));
-    else
-      Dispatch(w->owner, WM_COMMAND, MPFROMSHORT(w->id), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+    if (self->checkable_) Dispatch(w->owner, WM_CONTROL, MPFROM2SHORT(w->id, BN_CLICKED), MPFROMLONG(hwnd));
+    else Dispatch(w->owner, WM_COMMAND, MPFROMSHORT(w->id), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
   }
 
   // Checking an automatic radio button clears the others of its group.

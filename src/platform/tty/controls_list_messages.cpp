@@ -7,9 +7,7 @@
 
 namespace pm {
 
-void ListState::ClampTop() {
-  top = std::clamp(top, 0, std::max(0, Count() - std::max(visibleItems, 1)));
-}
+void ListState::ClampTop() { top = std::clamp(top, 0, std::max(0, Count() - std::max(visibleItems, 1))); }
 
 void ListState::ShowRow(int row) {
   if (row < 0 || row >= Count()) return;

@@ -45,8 +45,8 @@ std::unique_ptr<PresentationSpace> SpaceOn(HWND hwnd, const Canvas& canvas) {
   ps->drawing = true;
   ps->heightPx = canvas.HeightPx();
   Window* w = Find(hwnd);
-  ps->background = w ? (w->className == WC_LISTBOX ? SysColour(SYSCLR_ENTRYFIELD) : BackgroundOf(w))
-                     : SysColour(SYSCLR_WINDOW);
+  ps->background =
+      w ? (w->className == WC_LISTBOX ? SysColour(SYSCLR_ENTRYFIELD) : BackgroundOf(w)) : SysColour(SYSCLR_WINDOW);
   return ps;
 }
 
@@ -127,8 +127,7 @@ LONG WinDrawText(HPS hps, LONG cchText, const char* text, RECTL* rect, LONG fore
   if (textCols > cells.cols) shown = FitColumns(shown, cells.cols);
   if (flags & DT_MNEMONIC && shown.size() == WithoutMnemonic(piece).size())
     PutMnemonicText(area, col, row, piece, fg, bg);
-  else
-    area.Put(col, row, shown, fg, bg);
+  else area.Put(col, row, shown, fg, bg);
   return length;
 }
 
@@ -155,8 +154,8 @@ BOOL WinDrawBorder(HPS hps, const RECTL* rect, LONG, LONG, LONG foreground, LONG
   CellRect cells = hps->canvas.FromPixels(*rect);
   if (cells.cols < 3 || cells.rows < 3) return TRUE;
   Window* w = Find(hps->hwnd);
-  Rgb fg = (flags & (DB_DEPRESSED | DB_RAISED)) ? SysColour(SYSCLR_BUTTONDARK)
-                                                : ColourOf(w, foreground, hps->background);
+  Rgb fg =
+      (flags & (DB_DEPRESSED | DB_RAISED)) ? SysColour(SYSCLR_BUTTONDARK) : ColourOf(w, foreground, hps->background);
   std::string line;
   for (int c = 1; c < cells.cols - 1; ++c) line += "─";
   Canvas& canvas = hps->canvas;

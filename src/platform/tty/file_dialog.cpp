@@ -37,8 +37,8 @@ const DlgItemTemplate kItems[] = {
     {WC_BUTTON, "~Open", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_DEFAULT, 4, 6, 48, 12, DID_OK},
     {WC_BUTTON, "~Cancel", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 56, 6, 48, 12, DID_CANCEL},
 };
-const DlgTemplate kDialog{kTemplateId, kTemplateId, "Open", 0, FCF_TITLEBAR | FCF_SYSMENU, 8, 8, 240, 160,
-                          nullptr, kItems, sizeof kItems / sizeof kItems[0]};
+const DlgTemplate kDialog{kTemplateId, kTemplateId, "Open",  0,      FCF_TITLEBAR | FCF_SYSMENU,      8, 8,
+                          240,         160,         nullptr, kItems, sizeof kItems / sizeof kItems[0]};
 
 PmFileDialogAnswer& TestAnswer() {
   static PmFileDialogAnswer answer;
@@ -106,8 +106,7 @@ void Fill(HWND dialog, Picker& picker) {
   WinSetDlgItemText(dialog, kPlaceId, place.c_str());
   std::sort(directories.begin(), directories.end());
   std::sort(files.begin(), files.end());
-  if (picker.directory != picker.directory.root_path())
-    directories.insert(directories.begin(), "../");
+  if (picker.directory != picker.directory.root_path()) directories.insert(directories.begin(), "../");
   for (const auto* group : {&directories, &files})
     for (const std::string& name : *group)
       WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)), MPFROMP(name.c_str()));

@@ -52,8 +52,8 @@ class LineEditor {
   std::size_t Previous(std::size_t at) const;
   std::size_t Next(std::size_t at) const;
   std::string text_;
-  std::size_t cursor_ = 0;  // byte offset
-  std::size_t scroll_ = 0;  // byte offset of the first glyph shown while focused
+  std::size_t cursor_ = 0;     // byte offset
+  std::size_t scroll_ = 0;     // byte offset of the first glyph shown while focused
   std::size_t shownFrom_ = 0;  // byte offset of the first glyph of the last paint
   std::size_t limit_ = 32767;
   bool startShown_ = false;

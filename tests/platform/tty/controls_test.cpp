@@ -53,8 +53,8 @@ const DlgItemTemplate kItems[] = {
     {WC_BUTTON, "~Cancel", kTab | BS_PUSHBUTTON, 144, 8, 48, 12, kCancel},
     {WC_STATIC, "~Sysop :", WS_VISIBLE | SS_TEXT | DT_LEFT | DT_MNEMONIC, 4, 24, 80, 8, kLabel},
 };
-const DlgTemplate kDialog{951, 951, "Controls on a terminal", WS_VISIBLE, FCF_TITLEBAR, 8, 40, 200, 160, nullptr,
-                          kItems, sizeof kItems / sizeof kItems[0]};
+const DlgTemplate kDialog{951,     951,    "Controls on a terminal",        WS_VISIBLE, FCF_TITLEBAR, 8, 40, 200, 160,
+                          nullptr, kItems, sizeof kItems / sizeof kItems[0]};
 
 // What the dialog's owner heard: "command 18", "control 16 1".
 std::vector<std::string> heard;
@@ -301,9 +301,14 @@ TEST_F(TtyControls, DrawnTextStandsWhereItsFlagsPutItAndIsCutToItsCells) {
       {"the mnemonic mark is not shown", "~Файл", DT_MNEMONIC, {"Файл        ", "            ", "            "}},
       {"without the flag it is", "~Файл", 0, {"~Файл       ", "            ", "            "}},
       {"a long text is cut", "2:5020/1.0@fidonet", 0, {"2:5020/1.0@f", "            ", "            "}},
-      {"a wide character that does not fit whole is left out", "文件文件文件文", DT_LEFT,
+      {"a wide character that does not fit whole is left out",
+       "文件文件文件文",
+       DT_LEFT,
        {"文件文件文件", "            ", "            "}},
-      {"wide characters count two columns when centred", "文件", DT_CENTER, {"    文件    ", "            ", "            "}},
+      {"wide characters count two columns when centred",
+       "文件",
+       DT_CENTER,
+       {"    文件    ", "            ", "            "}},
   };
   WinRegisterClass(0, "TtyDrawText", DrawTextProc, 0, 0);
   // 12 columns by 3 rows in pixels, where the combination box's list would drop down.
