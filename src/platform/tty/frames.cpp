@@ -487,8 +487,9 @@ void HandleKey(const KeyEvent& e) {
     frame = ActiveFrame();
     if (frame == NULLHANDLE) return;
   }
-  // Keys of the frame before its controls: the system menu and the next frame.
-  if ((e.key == Key::Escape && e.shift) || (e.alt && e.key == Key::Char && e.ch == U'-')) {
+  // Keys of the frame before its controls: the system menu (Shift+Esc, Alt+minus, Alt+Space)
+  // and the next frame.
+  if ((e.key == Key::Escape && e.shift) || (e.alt && e.key == Key::Char && (e.ch == U'-' || e.ch == U' '))) {
     OpenSystemMenu(frame, true);
     return;
   }

@@ -196,7 +196,9 @@ class MenuOverlay : public Overlay {
   CellRect lastBox_;
 };
 
-// Moving or sizing with the arrow keys: Enter keeps the new place, Escape goes back.
+// Moving or sizing with the arrow keys: Enter keeps the new place, Escape goes back. A step is
+// the desktop's 8 pixels either way: a column across, half a row up or down.
+constexpr LONG kKeyboardStep = 8;
 class KeyboardMove : public Overlay {
  public:
   KeyboardMove(HWND frame, bool resize) : frame_(frame), resize_(resize) {
@@ -214,16 +216,16 @@ class KeyboardMove : public Overlay {
   bool Key(const KeyEvent& e) override {
     switch (e.key) {
       case Key::Left:
-        Step(-kCellCx, 0);
+        Step(-kKeyboardStep, 0);
         break;
       case Key::Right:
-        Step(kCellCx, 0);
+        Step(kKeyboardStep, 0);
         break;
       case Key::Up:
-        Step(0, kCellCy);
+        Step(0, kKeyboardStep);
         break;
       case Key::Down:
-        Step(0, -kCellCy);
+        Step(0, -kKeyboardStep);
         break;
       case Key::Enter:
         Finish();
