@@ -117,7 +117,8 @@ LONG WinDrawText(HPS hps, LONG cchText, const char* text, RECTL* rect, LONG fore
   if (flags & DT_ERASERECT) hps->canvas.Fill(cells, bg, fg);
   Canvas area = hps->canvas.Sub(cells, RowsToPx(cells.rows));
   int col = 0;
-  if (flags & DT_CENTER) col = (cells.cols - textCols) / 2;
+  // An odd space left over goes to the left, so that centred columns keep apart.
+  if (flags & DT_CENTER) col = (cells.cols - textCols + 1) / 2;
   else if (flags & DT_RIGHT) col = cells.cols - textCols;
   col = std::max(col, 0);
   int row = 0;

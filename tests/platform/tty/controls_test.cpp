@@ -297,6 +297,7 @@ TEST_F(TtyControls, DrawnTextStandsWhereItsFlagsPutItAndIsCutToItsCells) {
   const DrawCase cases[] = {
       {"left and top", "Ok", DT_LEFT, {"Ok          ", "            ", "            "}},
       {"centred", "Ok", DT_CENTER | DT_VCENTER, {"            ", "     Ok     ", "            "}},
+      {"an odd space left over goes left", "Files", DT_CENTER, {"    Files   ", "            ", "            "}},
       {"right and bottom", "Ok", DT_RIGHT | DT_BOTTOM, {"            ", "            ", "          Ok"}},
       {"the mnemonic mark is not shown", "~Файл", DT_MNEMONIC, {"Файл        ", "            ", "            "}},
       {"without the flag it is", "~Файл", 0, {"~Файл       ", "            ", "            "}},
