@@ -4,7 +4,9 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tty_internal.h"
@@ -28,7 +30,7 @@ MRESULT ControlDefault(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // Draws text with its "~" mnemonic underlined from (col, row); the columns used.
 int PutMnemonicText(Canvas& canvas, int col, int row, std::string_view text, Rgb fg, Rgb bg, std::uint8_t attrs = 0);
 
-// The system's colours of the controls.
+// The text colour of a disabled control.
 Rgb DisabledText();
 
 // One line of editable text: an entry field, or the entry field of a combination box. The
@@ -84,10 +86,6 @@ bool IsListMessage(ULONG msg);
 // when notify is set.
 MRESULT ListMessage(Window& w, ListState& list, ULONG msg, MPARAM mp1, MPARAM mp2, bool notify);
 
-}  // namespace pm
-
-namespace pm {
-
 // The classes' procedures and control objects (one file each).
 MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT StaticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
@@ -103,9 +101,9 @@ std::unique_ptr<Control> MakeComboBox(Window& w);
 // The window's size in cells, as its parent's height places it.
 CellRect CellsOf(const Window& w);
 
-// List boxes, for the test probes: the rows shown now, a row's colour, and the widths.
-// An owner-drawn item takes ListItemRows rows.
+// The rows an item of a list box takes: an owner-drawn item as many as its height needs.
 int ListItemRows(const Window& w);
+// List boxes, for the test probes: the rows shown now, a row's colour, and the widths.
 bool ListVisibleRows(HWND list, int* first, int* last);
 long ListRowColour(HWND list, int row);
 bool ListWidths(HWND list, int* contents, int* viewport);
