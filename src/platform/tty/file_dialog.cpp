@@ -196,6 +196,13 @@ std::optional<std::vector<std::string>> AskUser(HWND owner, const FILEDLG& fileD
   HWND dialog = WinLoadDlg(HWND_DESKTOP, owner, PickerProc, NULLHANDLE, kTemplateId, &picker);
   if (dialog == NULLHANDLE) return std::nullopt;
   if (fileDlg.pszTitle != nullptr) WinSetWindowText(dialog, fileDlg.pszTitle);
+  if (fileDlg.fl & FDS_CENTER) {
+    SWP swp;
+    WinQueryWindowPos(dialog, &swp);
+    LONG x = std::max<LONG>(0, (ColsToPx(ScreenCols()) - swp.cx) / 2);
+    LONG y = std::max<LONG>(0, (DesktopHeightPx() - swp.cy) / 2);
+    WinSetWindowPos(dialog, HWND_TOP, x, y, 0, 0, SWP_MOVE);
+  }
   WinShowWindow(dialog, TRUE);
   ULONG result = WinProcessDlg(dialog);
   if (result != DID_OK || picker.chosen.empty()) return std::nullopt;

@@ -405,12 +405,15 @@ class TtyFileDialog : public TtyControls {
 
 TEST_F(TtyFileDialog, ShowsTheDirectoryThroughThePatternAndChoosesAFile) {
   std::vector<std::string> shown;
+  bool titled = false;
   FILEDLG fileDlg = Run("*.log", [&] {
     HWND list = WinQueryFocus(HWND_DESKTOP);
+    titled = Screen("Send files");
     shown = PmWindowRows(list);
     PmPressKey(list, kKeyEnd);
     PmPressKey(list, kKeyReturn);
   });
+  EXPECT_TRUE(titled) << "the caller's title";
   ASSERT_GE(shown.size(), 5u);
   EXPECT_EQ(shown[0].substr(0, 3), "../");
   EXPECT_EQ(shown[1].substr(0, 4), "sub/");
