@@ -176,7 +176,9 @@ void PaintWindow(HWND hwnd, const CellRect& clip) {
   CellRect r = ScreenRectOf(w);
   Canvas canvas(&Screen(), r.col, r.row, r.cols, r.rows, clip, w->pos.cy);
   if (canvas.Clip().Empty()) return;
-  canvas.Fill(CellRect{0, 0, r.cols, r.rows}, BackgroundOf(w), ForegroundOf(w));
+  // A control that is not opaque (a group box) lets what lies under it show.
+  if (w->control == nullptr || w->control->Opaque(*w))
+    canvas.Fill(CellRect{0, 0, r.cols, r.rows}, BackgroundOf(w), ForegroundOf(w));
   DispatchPaint(hwnd, &canvas);
   for (HWND child : ChildrenOf(hwnd)) PaintWindow(child, canvas.Clip());
 }
@@ -329,23 +331,25 @@ void SetFocusTo(HWND hwnd) {
 
 void KeepOnScreen(Window* frame) {
   if (frame == nullptr || frame->parent != HWND_DESKTOP) return;
-  CellRect outer = FrameOuterRect(frame);
-  int cols = ScreenCols(), rows = ScreenRows();
+  // In pixels, as the desktop's rules are: the title row (a cell above the content) does not
+  // go above the screen, the content's last line not below it (with `whole` the border under
+  // it neither), and at least kShownCols of the frame show across.
+  LONG width = ColsToPx(ScreenCols()), height = DesktopHeightPx();
   bool whole = frame->placedByTemplate;
-  int top = outer.row;
-  // The content's last row (a status line) shows; with `whole` the border under it too.
-  int lowest = whole ? outer.Bottom() - 1 : outer.Bottom() - 2;
-  if (lowest > rows - 1) top -= lowest - (rows - 1);
-  top = std::max(top, 0);
-  int left = outer.col;
-  int shown = whole ? outer.cols : std::min(outer.cols, kShownCols);
-  bool pastLeft = outer.col + outer.cols - shown < 0;
-  bool pastRight = outer.col + shown > cols;
-  if (pastLeft || pastRight) left = std::max(0, std::min(outer.col, cols - outer.cols));
-  int dx = left - outer.col, dy = top - outer.row;
-  if (dx == 0 && dy == 0) return;
-  frame->pos.x += ColsToPx(dx);
-  frame->pos.y -= RowsToPx(dy);
+  LONG outerLeft = frame->pos.x - kCellCx, outerWidth = frame->pos.cx + 2 * kCellCx;
+  LONG top = height - (frame->pos.y + frame->pos.cy) - kCellCy;  // from the screen's top
+  LONG lowest = height - frame->pos.y + (whole ? kCellCy : 0);
+  LONG newTop = top;
+  if (lowest > height) newTop -= lowest - height;
+  newTop = std::max<LONG>(newTop, 0);
+  LONG shown = whole ? outerWidth : std::min<LONG>(outerWidth, ColsToPx(kShownCols));
+  bool pastLeft = outerLeft + outerWidth - shown < 0;
+  bool pastRight = outerLeft + shown > width;
+  LONG newLeft = outerLeft;
+  if (pastLeft || pastRight) newLeft = std::max<LONG>(0, std::min(outerLeft, width - outerWidth));
+  if (newLeft == outerLeft && newTop == top) return;
+  frame->pos.x += newLeft - outerLeft;
+  frame->pos.y -= newTop - top;
   Invalidate();
 }
 
@@ -578,7 +582,9 @@ void HandleMouse(const MouseEvent& e) {
       std::vector<HWND> children = ChildrenOf(parent);
       for (auto c = children.rbegin(); c != children.rend(); ++c) {
         Window* cw = Find(*c);
-        if (cw && cw->visible && ScreenRectOf(cw).Contains(e.col, e.row)) {
+        // Static texts and group boxes let clicks through to what lies under them.
+        if (cw && cw->visible && cw->className != WC_STATIC && (cw->control == nullptr || cw->control->Opaque(*cw)) &&
+            ScreenRectOf(cw).Contains(e.col, e.row)) {
           hit = *c;
           break;
         }

@@ -306,7 +306,12 @@ void EnsureUtf8Locale() {
   if (codeset == nullptr || std::strcmp(codeset, "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
-void RestoreAtExit() { CloseTerminal(); }
+pid_t terminalOwner = 0;
+
+// A child the process forked (a test's helper) that exits leaves its parent's terminal alone.
+void RestoreAtExit() {
+  if (getpid() == terminalOwner) CloseTerminal();
+}
 
 int NearestOf256(Rgb rgb) {
   int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
@@ -459,6 +464,7 @@ void OpenTerminal() {
   AppendCap("cnorm");
   AppendCap("rmkx");
   AppendCap("rmcup");
+  terminalOwner = getpid();
   static bool registered = false;
   if (!registered) {
     registered = true;

@@ -114,24 +114,6 @@ void KeyFor(HWND hwnd, const KeyEvent& e) {
   HandleKey(e);
 }
 
-void ClickAt(int col, int row, bool doubleClick) {
-  MouseEvent press;
-  press.col = col;
-  press.row = row;
-  press.press = true;
-  HandleMouse(press);
-  MouseEvent release = press;
-  release.press = false;
-  release.release = true;
-  HandleMouse(release);
-  if (doubleClick) {
-    MouseEvent twice = press;
-    twice.press = false;
-    twice.doubleClick = true;
-    HandleMouse(twice);
-  }
-}
-
 void Changed(Window* w, ULONG fl) {
   SWP swp{fl, w->pos.cy, w->pos.cx, w->pos.y, w->pos.x, NULLHANDLE, w->hwnd};
   Dispatch(w->hwnd, WM_WINDOWPOSCHANGED, MPFROMP(&swp), 0);
@@ -160,12 +142,28 @@ void PmPressMenuKey(int qtKey) { HandleKey(FromQtKey(qtKey, 0)); }
 
 void PmCloseOpenMenu() { PmPressMenuKey(0x01000000); }
 
+// A click on the window itself, wherever it lies under other windows, as a test tool's click on
+// a widget is.
 void PmClick(HWND hwnd) {
   Window* w = Find(hwnd);
   if (w == nullptr) return;
-  CellRect r = w->parent == HWND_DESKTOP ? ScreenRectOf(w) : ScreenRectOf(w);
-  ComposeNow();
-  ClickAt(r.col + std::max(0, (r.cols - 1) / 2), r.row + std::max(0, (r.rows - 1) / 2), false);
+  if (w->parent == HWND_DESKTOP) {
+    SetFocusTo(hwnd);
+    return;
+  }
+  if (IsFocusable(w)) SetFocusTo(hwnd);
+  if ((w = Find(hwnd)) == nullptr || w->control == nullptr) return;
+  CellRect r = ScreenRectOf(w);
+  MouseEvent e;
+  e.col = std::max(0, (r.cols - 1) / 2);
+  e.row = std::max(0, (r.rows - 1) / 2);
+  e.press = true;
+  w->control->Mouse(*w, e);
+  if ((w = Find(hwnd)) == nullptr || w->control == nullptr) return;
+  e.press = false;
+  e.release = true;
+  w->control->Mouse(*w, e);
+  Invalidate();
 }
 
 void PmCloseFromTitleBar(HWND frame) {
@@ -189,10 +187,10 @@ void PmResizeFromOutside(HWND frame, int cx, int cy) {
 void PmMoveFromOutside(HWND frame, int x, int y) {
   Window* w = Find(frame);
   if (w == nullptr || w->parent != HWND_DESKTOP) return;
+  // Where the user put it: partly off the screen too, as a window manager allows.
   w->pos.x = x;
   w->pos.y = y;
   w->placedByTemplate = false;
-  KeepOnScreen(w);
   Changed(w, SWP_MOVE);
 }
 
