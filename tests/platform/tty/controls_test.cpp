@@ -361,6 +361,23 @@ TEST_F(TtyControls, CheckBoxesAndGroupBoxes) {
   EXPECT_EQ(heard, (std::vector<std::string>{"control 95 1", "control 95 1"}));
 }
 
+// As in the node viewer: the group box comes after its radio buttons and lies over them.
+TEST_F(TtyControls, RadioButtonsShowAndTakeClicksThroughTheGroupBoxOverThem) {
+  HWND crash = WinCreateWindow(dialog, WC_BUTTON, "C~rash", WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON, 16, 208,
+                               8 * 10, 16, dialog, HWND_TOP, 93, nullptr, nullptr);
+  HWND hold = WinCreateWindow(dialog, WC_BUTTON, "~Hold", WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON, 16, 192,
+                              8 * 10, 16, dialog, HWND_TOP, 94, nullptr, nullptr);
+  HWND group = WinCreateWindow(dialog, WC_STATIC, "", WS_VISIBLE | SS_GROUPBOX, 8, 176, 8 * 12, 16 * 4, dialog,
+                               HWND_TOP, 96, nullptr, nullptr);
+  EXPECT_EQ(PmWindowRows(group),
+            (std::vector<std::string>{"┌──────────┐", "│( ) Crash │", "│( ) Hold  │", "└──────────┘"}));
+  PmClick(hold);
+  EXPECT_EQ(WinSendMsg(hold, BM_QUERYCHECK, 0, 0), 1);
+  EXPECT_EQ(WinSendMsg(crash, BM_QUERYCHECK, 0, 0), 0);
+  EXPECT_EQ(Row(hold), "(*) Hold  ");
+  EXPECT_EQ(heard, (std::vector<std::string>{"control 94 1"}));
+}
+
 // The file dialog is modal: the steps of the user run from a message posted before it opens,
 // which its own loop delivers.
 std::function<void()> userSteps;
