@@ -660,7 +660,9 @@ BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG
       swp.cx = std::max(swp.cx, w->minCx);
       swp.cy = std::max(swp.cy, w->minCy);
     }
-    w->pos = {swp.x, swp.y, std::max<LONG>(swp.cx, 0), std::max<LONG>(swp.cy, 0)};
+    // A size below zero is kept as given (drawn as nothing), so that growing again by the same
+    // amount gives the old size back.
+    w->pos = {swp.x, swp.y, swp.cx, swp.cy};
   }
   if (fl & SWP_SHOW) w->visible = true;
   if (fl & SWP_HIDE) w->visible = false;
