@@ -204,6 +204,35 @@ TEST_F(TtyControls, AListScrollsByKeysAndShowsTheRightRows) {
   EXPECT_EQ(heard, (std::vector<std::string>{"control 13 5"}));
 }
 
+// List messages beyond the desktop tests': sorted inserts, a selection that follows deletes, and a
+// top row that never leaves the last page short.
+TEST_F(TtyControls, SortedInsertsDeletesAndTheTopRow) {
+  HWND list = Control(kList);
+  auto insert = [&](SHORT at, const char* text) {
+    return WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(at)), MPFROMP(text));
+  };
+  EXPECT_EQ(WinSendMsg(list, LM_QUERYTOPINDEX, 0, 0), LIT_NONE) << "an empty list has no top row";
+  EXPECT_EQ(insert(LIT_SORTASCENDING, "Ёлка"), 0);
+  EXPECT_EQ(insert(LIT_SORTASCENDING, "apple"), 0);
+  EXPECT_EQ(insert(LIT_SORTASCENDING, "Banana"), 1) << "case is ignored";
+  EXPECT_EQ(insert(LIT_SORTASCENDING, "ёж"), 2) << "Ё folds as ё";
+  EXPECT_EQ(insert(LIT_END, "zebra"), 4);
+  EXPECT_EQ(insert(1, "between"), 1);
+  const std::vector<std::string> order = {"apple ", "between ", "Banana ", "ёж ", "Ёлка ", "zebra "};
+  for (std::size_t i = 0; i < order.size(); ++i) EXPECT_EQ(Row(list, i).rfind(order[i], 0), 0u) << Row(list, i);
+  WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(3), MPFROMSHORT(TRUE));
+  WinSendMsg(list, LM_DELETEITEM, MPFROMSHORT(0), 0);
+  EXPECT_EQ(WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)), 0), 2)
+      << "the selection moves up with its item";
+  WinSendMsg(list, LM_DELETEITEM, MPFROMSHORT(2), 0);
+  EXPECT_EQ(WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)), 0), LIT_NONE)
+      << "nothing is selected in place of a deleted selected item";
+  for (int i = 0; i < 20; ++i) insert(LIT_END, "more");
+  EXPECT_TRUE(WinSendMsg(list, LM_SETTOPINDEX, MPFROMSHORT(22), 0));
+  EXPECT_EQ(WinSendMsg(list, LM_QUERYTOPINDEX, 0, 0), 14) << "ten rows in view: 14 to 23";
+  EXPECT_FALSE(WinSendMsg(list, LM_SETTOPINDEX, MPFROMSHORT(24), 0));
+}
+
 TEST_F(TtyControls, OwnerDrawnRowsShowWhatTheOwnerDraws) {
   HWND list = Control(kOwned);
   for (const char* item : {"2:5020/1", "2:5020/2 Ёлка", "2:5020/3 文件"})
@@ -365,8 +394,8 @@ TEST_F(TtyControls, CheckBoxesAndGroupBoxes) {
 TEST_F(TtyControls, RadioButtonsShowAndTakeClicksThroughTheGroupBoxOverThem) {
   HWND crash = WinCreateWindow(dialog, WC_BUTTON, "C~rash", WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON, 16, 208,
                                8 * 10, 16, dialog, HWND_TOP, 93, nullptr, nullptr);
-  HWND hold = WinCreateWindow(dialog, WC_BUTTON, "~Hold", WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON, 16, 192,
-                              8 * 10, 16, dialog, HWND_TOP, 94, nullptr, nullptr);
+  HWND hold = WinCreateWindow(dialog, WC_BUTTON, "~Hold", WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON, 16, 192, 8 * 10,
+                              16, dialog, HWND_TOP, 94, nullptr, nullptr);
   HWND group = WinCreateWindow(dialog, WC_STATIC, "", WS_VISIBLE | SS_GROUPBOX, 8, 176, 8 * 12, 16 * 4, dialog,
                                HWND_TOP, 96, nullptr, nullptr);
   EXPECT_EQ(PmWindowRows(group),
