@@ -18,6 +18,9 @@
 #include <clocale>
 #include <cstring>
 #include <cwchar>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -450,6 +453,64 @@ TEST(TtySession, TerminalRestoredOnSigterm) {
     EXPECT_TRUE(modes.c_lflag & ECHO) << mode;
     close(master);
   }
+}
+
+// What curses sent is what the back end composed: a terminal emulator (tmux) shows the same rows,
+// Cyrillic and wide characters in the same columns.
+std::string Shell(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    lines.push_back(line);
+    at = end + 1;
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+TEST(TtyTerminal, TmuxShowsTheComposedScreen) {
+  if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+  char dir[] = "/tmp/orvex-tty-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string dump = std::string(dir) + "/screen.txt";
+  std::string socket = std::string("orvex-tty-") + std::to_string(getpid());
+  std::string tmux = "tmux -L " + socket + " -f /dev/null ";
+  Shell(tmux + "new-session -d -x 100 -y 30 '" TTY_SESSION_CHILD " show " + dump + "' 2>&1");
+  std::vector<std::string> composed, shown;
+  bool same = PmPumpUntil(
+      [&] {
+        std::ifstream in(dump);
+        if (!in) return false;
+        composed = Lines(std::string(std::istreambuf_iterator<char>(in), {}));
+        shown = Lines(Shell(tmux + "capture-pane -p -t 0 2>/dev/null"));
+        return !composed.empty() && composed == shown;
+      },
+      10000);
+  Shell(tmux + "kill-server 2>/dev/null");
+  std::filesystem::remove_all(dir);
+  EXPECT_TRUE(same);
+  EXPECT_EQ(shown, composed);
+  bool title = false, label = false;
+  for (const std::string& row : shown) {
+    title = title || row.find("Почта 日本語 узла") != std::string::npos;
+    label = label || row.find("Узел 日本 2:5020/1") != std::string::npos;
+  }
+  EXPECT_TRUE(title);
+  EXPECT_TRUE(label);
 }
 
 }  // namespace
