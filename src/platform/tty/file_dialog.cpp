@@ -122,6 +122,13 @@ bool Take(HWND dialog, Picker& picker, const std::string& name) {
     Fill(dialog, picker);
     return false;
   }
+  // Only a file that is there can be opened.
+  std::error_code error;
+  if (!fs::exists(target, error)) {
+    std::string missing = "No such file: " + target.string();
+    WinSetDlgItemText(dialog, kPlaceId, missing.c_str());
+    return false;
+  }
   picker.chosen = target.string();
   return true;
 }

@@ -470,6 +470,25 @@ TEST_F(TtyFileDialog, ShowsTheDirectoryThroughThePatternAndChoosesAFile) {
   EXPECT_EQ(std::string(fileDlg.szFullFile), (dir / "файл.log").string());
 }
 
+TEST_F(TtyFileDialog, ATypedNameThatIsNotThereIsToldAndATypedDirectoryEntered) {
+  bool told = false;
+  FILEDLG fileDlg = Run("*.*", [&] {
+    HWND list = WinQueryFocus(HWND_DESKTOP);
+    PmPressKey(list, kKeyTab);
+    HWND name = WinQueryFocus(HWND_DESKTOP);
+    PmTypeText(name, "нет.log");
+    PmPressKey(name, kKeyReturn);
+    told = Screen("No such file: " + (dir / "нет.log").string());
+    WinSetWindowText(name, "sub");
+    PmPressKey(name, kKeyReturn);
+    WinSetWindowText(name, "c.log");
+    PmPressKey(name, kKeyReturn);
+  });
+  EXPECT_TRUE(told);
+  EXPECT_EQ(fileDlg.lReturn, DID_OK);
+  EXPECT_EQ(std::string(fileDlg.szFullFile), (dir / "sub/c.log").string());
+}
+
 TEST_F(TtyFileDialog, EntersADirectoryAndEscapeCancels) {
   std::vector<std::string> shown;
   FILEDLG fileDlg = Run("*.*", [&] {
