@@ -444,7 +444,8 @@ void OpenTerminal() {
     return;
   }
   set_term(term);
-  raw();
+  // Ctrl+C and Ctrl+Backslash stay signals: they end the session as for the desktop program.
+  cbreak();
   noecho();
   nonl();
   keypad(stdscr, TRUE);

@@ -397,11 +397,17 @@ TEST_F(TtyCore, KeysAndClicksFromTheTerminal) {
   EXPECT_EQ(rec.commands, std::vector<ULONG>{20});
 }
 
-// A program on a pseudo-terminal of its own gets SIGTERM: the terminal is put back (the
-// alternate screen left, the modes restored) whether the program closes its window on the
-// session's end or leaves the signal to the layer.
+// A program on a pseudo-terminal of its own gets SIGTERM, or its user types Ctrl+C: the terminal
+// is put back (the alternate screen left, the modes restored) whether the program closes its
+// window on the session's end or leaves the signal to the layer.
 TEST(TtySession, TerminalRestoredOnSigterm) {
-  for (const char* mode : {"close", "plain"}) {
+  struct Case {
+    const char* mode;
+    bool ctrlC;  // Ctrl+C typed on the terminal instead of SIGTERM
+  };
+  for (Case c : {Case{"close", false}, Case{"plain", false}, Case{"close", true}}) {
+    const char* mode = c.mode;
+    SCOPED_TRACE(c.ctrlC ? "Ctrl+C" : "SIGTERM");
     int master = -1, slave = -1;
     struct winsize size {};
     size.ws_col = 80;
@@ -434,7 +440,11 @@ TEST(TtySession, TerminalRestoredOnSigterm) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (output.find("Session") == std::string::npos && std::chrono::steady_clock::now() < deadline) readSome(100);
     ASSERT_NE(output.find("\x1b[?1049h"), std::string::npos) << mode << ": the alternate screen was entered";
-    kill(child, SIGTERM);
+    if (c.ctrlC) {
+      ASSERT_EQ(write(master, "\x03", 1), 1);
+    } else {
+      kill(child, SIGTERM);
+    }
     int status = 0;
     while (waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline) readSome(50);
     while (readSome(50)) {
