@@ -139,6 +139,8 @@ BOOL WinFillRect(HPS hps, const RECTL* rect, LONG colour) {
   CellRect cells = hps->canvas.FromPixels(*rect);
   if (cells.Empty()) return TRUE;
   if (rgb != hps->background && (ThinAcross(*rect) || ThinDown(*rect))) {
+    // A groove's dark and light lines fall into one row of cells: the dark one stands for both.
+    if (colour == SYSCLR_BUTTONLIGHT) return TRUE;
     // On the space's background, the line takes the colour.
     Line(hps->canvas, cells, ThinAcross(*rect), rgb, hps->background);
     return TRUE;

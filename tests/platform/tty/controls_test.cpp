@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -353,6 +354,35 @@ TEST_F(TtyControls, DrawnTextStandsWhereItsFlagsPutItAndIsCutToItsCells) {
     EXPECT_EQ(PmWindowRows(canvas), c.rows);
   }
   drawing = nullptr;
+}
+
+// The program's separator: a groove of a dark and a light line, a pixel each, across the window.
+MRESULT GrooveProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg != WM_PAINT) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  HPS hps = WinBeginPaint(hwnd, nullptr, nullptr);
+  RECTL rect;
+  WinQueryWindowRect(hwnd, &rect);
+  WinFillRect(hps, &rect, SYSCLR_DIALOGBACKGROUND);
+  LONG middle = rect.yTop - 2;  // both lines in the top row of cells
+  RECTL upper{rect.xLeft, middle, rect.xRight, middle + 1};
+  RECTL lower{rect.xLeft, middle - 1, rect.xRight, middle};
+  WinFillRect(hps, &upper, SYSCLR_BUTTONDARK);
+  WinFillRect(hps, &lower, SYSCLR_BUTTONLIGHT);
+  WinEndPaint(hps);
+  return 0;
+}
+
+TEST_F(TtyControls, AGrooveOfTwoThinLinesIsOneLineInTheDarkColour) {
+  WinRegisterClass(0, "TtyGroove", GrooveProc, 0, 0);
+  // A cell high, so that the grab holds the line's ink.
+  HWND groove =
+      WinCreateWindow(dialog, "TtyGroove", "", WS_VISIBLE, 8, 208, 8 * 12, 16, dialog, HWND_TOP, 92, nullptr, nullptr);
+  EXPECT_EQ(PmWindowRows(groove), (std::vector<std::string>{"────────────"}));
+  PmImage image = PmGrabWindow(groove);
+  ASSERT_GT(image.width, 0);
+  std::set<ULONG> colours(image.pixels.begin(), image.pixels.end());
+  EXPECT_TRUE(colours.count(0xFF000000 | PmColourRgb(groove, SYSCLR_BUTTONDARK)));
+  EXPECT_FALSE(colours.count(0xFF000000 | PmColourRgb(groove, SYSCLR_BUTTONLIGHT)));
 }
 
 TEST_F(TtyControls, ALogListScrollsSidewaysAndKeepsItsRowColours) {
