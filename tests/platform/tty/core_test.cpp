@@ -492,35 +492,56 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// term: the child's TERM ("" for the one tmux gives, 256 colours); colours: what its title bar's
+// background must be sent as.
+struct TerminalCase {
+  const char* term;
+  const char* titleBackground;
+};
+
 TEST(TtyTerminal, TmuxShowsTheComposedScreen) {
   if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
-  char dir[] = "/tmp/orvex-tty-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  std::string dump = std::string(dir) + "/screen.txt";
-  std::string socket = std::string("orvex-tty-") + std::to_string(getpid());
-  std::string tmux = "tmux -L " + socket + " -f /dev/null ";
-  Shell(tmux + "new-session -d -x 100 -y 30 '" TTY_SESSION_CHILD " show " + dump + "' 2>&1");
-  std::vector<std::string> composed, shown;
-  bool same = PmPumpUntil(
-      [&] {
-        std::ifstream in(dump);
-        if (!in) return false;
-        composed = Lines(std::string(std::istreambuf_iterator<char>(in), {}));
-        shown = Lines(Shell(tmux + "capture-pane -p -t 0 2>/dev/null"));
-        return !composed.empty() && composed == shown;
-      },
-      10000);
-  Shell(tmux + "kill-server 2>/dev/null");
-  std::filesystem::remove_all(dir);
-  EXPECT_TRUE(same);
-  EXPECT_EQ(shown, composed);
-  bool title = false, label = false;
-  for (const std::string& row : shown) {
-    title = title || row.find("Почта 日本語 узла") != std::string::npos;
-    label = label || row.find("Узел 日本 2:5020/1") != std::string::npos;
+  for (TerminalCase c : {TerminalCase{"", "48;5;18"}, TerminalCase{"xterm", "44"}}) {
+    SCOPED_TRACE(*c.term ? c.term : "tmux's own");
+    char dir[] = "/tmp/orvex-tty-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string dump = std::string(dir) + "/screen.txt";
+    std::string socket = std::string("orvex-tty-") + std::to_string(getpid());
+    std::string tmux = "tmux -L " + socket + " -f /dev/null ";
+    std::string env = *c.term ? std::string("env TERM=") + c.term + " " : "";
+    Shell(tmux + "new-session -d -x 100 -y 30 '" + env + TTY_SESSION_CHILD " show " + dump + "' 2>&1");
+    std::vector<std::string> composed, shown;
+    bool same = PmPumpUntil(
+        [&] {
+          std::ifstream in(dump);
+          if (!in) return false;
+          composed = Lines(std::string(std::istreambuf_iterator<char>(in), {}));
+          shown = Lines(Shell(tmux + "capture-pane -p -t 0 2>/dev/null"));
+          return !composed.empty() && composed == shown;
+        },
+        10000);
+    std::string coloured = Shell(tmux + "capture-pane -p -e -t 0 2>/dev/null");
+    Shell(tmux + "kill-server 2>/dev/null");
+    std::filesystem::remove_all(dir);
+    EXPECT_TRUE(same);
+    EXPECT_EQ(shown, composed);
+    bool title = false, label = false;
+    for (const std::string& row : shown) {
+      title = title || row.find("Почта 日本語 узла") != std::string::npos;
+      label = label || row.find("Узел 日本 2:5020/1") != std::string::npos;
+    }
+    EXPECT_TRUE(title);
+    EXPECT_TRUE(label);
+    // The active title bar's dark blue: an index of the 256 colours, or plain blue of the eight.
+    std::size_t bar = coloured.find("Почта");
+    ASSERT_NE(bar, std::string::npos);
+    std::string before = coloured.substr(0, bar);
+    std::size_t sgr = before.rfind(std::string("[") + c.titleBackground);
+    if (sgr == std::string::npos) sgr = before.rfind(std::string(";") + c.titleBackground);
+    EXPECT_NE(sgr, std::string::npos) << before.substr(before.size() > 200 ? before.size() - 200 : 0);
+    if (!*c.term) continue;
+    EXPECT_EQ(coloured.find("48;5;"), std::string::npos) << "eight colours only";
   }
-  EXPECT_TRUE(title);
-  EXPECT_TRUE(label);
 }
 
 }  // namespace
