@@ -83,16 +83,18 @@ BOOL WinQueryWindowProcess(HWND hwnd, PID* pid, TID* tid) {
   return TRUE;
 }
 
-// A terminal has no pixels: a window's grab is its cells as they show now, each 8 by 16 pixels of
-// its background with a block of its text's colour in the middle where a character stands.
+// A terminal has no pixels: a window's grab is its cells as it draws them alone (no sibling or
+// other frame over it), each 8 by 16 pixels of its background with a block of its text's
+// colour in the middle where a character stands.
 PmImage PmGrabWindow(HWND hwnd) {
   return pm::OnWindowThreadResult<PmImage>([hwnd] {
     PmImage image;
     pm::Window* w = pm::Find(hwnd);
     if (w == nullptr) return image;
-    pm::ComposeNow();
     pm::CellRect r = pm::ScreenRectOf(w);
-    const pm::ScreenBuffer& screen = pm::Screen();
+    pm::ScreenBuffer screen;
+    screen.Resize(pm::Screen().Cols(), pm::Screen().Rows());
+    pm::PaintAlone(screen, hwnd);
     image.width = w->pos.cx;
     image.height = std::min<LONG>(w->pos.cy, pm::RowsToPx(r.rows));
     if (image.width <= 0 || image.height <= 0) return PmImage{};

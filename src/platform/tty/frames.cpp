@@ -170,23 +170,22 @@ void DispatchPaint(HWND hwnd, Canvas* canvas) {
   painting.pop_back();
 }
 
-void PaintWindow(HWND hwnd, const CellRect& clip) {
+void PaintWindow(ScreenBuffer& screen, HWND hwnd, const CellRect& clip) {
   Window* w = Find(hwnd);
   if (w == nullptr || !w->visible) return;
   CellRect r = ScreenRectOf(w);
-  Canvas canvas(&Screen(), r.col, r.row, r.cols, r.rows, clip, w->pos.cy);
+  Canvas canvas(&screen, r.col, r.row, r.cols, r.rows, clip, w->pos.cy);
   if (canvas.Clip().Empty()) return;
   // A control that is not opaque (a group box) lets what lies under it show.
   if (w->control == nullptr || w->control->Opaque(*w))
     canvas.Fill(CellRect{0, 0, r.cols, r.rows}, BackgroundOf(w), ForegroundOf(w));
   DispatchPaint(hwnd, &canvas);
-  for (HWND child : ChildrenOf(hwnd)) PaintWindow(child, canvas.Clip());
+  for (HWND child : ChildrenOf(hwnd)) PaintWindow(screen, child, canvas.Clip());
 }
 
-void PaintFrame(Window* f) {
+void PaintFrame(ScreenBuffer& screen, Window* f) {
   HWND hwnd = f->hwnd;
   CellRect outer = FrameOuterRect(f);
-  ScreenBuffer& screen = Screen();
   Canvas all(&screen, 0, 0, screen.Cols(), screen.Rows(), outer, DesktopHeightPx());
   bool active = hwnd == ActiveFrame();
   Rgb face = BackgroundOf(f);
@@ -214,12 +213,25 @@ void PaintFrame(Window* f) {
   CellRect content = ScreenRectOf(f);
   Canvas canvas(&screen, content.col, content.row, content.cols, content.rows, content, f->pos.cy);
   canvas.Fill(CellRect{0, 0, content.cols, content.rows}, face, ForegroundOf(f));
-  for (HWND child : ChildrenOf(hwnd)) PaintWindow(child, canvas.Clip());
+  for (HWND child : ChildrenOf(hwnd)) PaintWindow(screen, child, canvas.Clip());
 }
 
 }  // namespace
 
 std::vector<HWND>& ZOrder() { return zOrder; }
+
+void PaintAlone(ScreenBuffer& screen, HWND hwnd) {
+  Window* w = Find(hwnd);
+  if (w == nullptr) return;
+  if (w->parent == HWND_DESKTOP) {
+    PaintFrame(screen, w);
+    return;
+  }
+  // Its parents' clips hold for it, not their contents.
+  CellRect clip{0, 0, screen.Cols(), screen.Rows()};
+  for (Window* at = Find(w->parent); at != nullptr; at = Find(at->parent)) clip = clip.Intersect(ScreenRectOf(at));
+  PaintWindow(screen, hwnd, clip);
+}
 
 CellRect ScreenRectOf(const Window* w) {
   if (w == nullptr) return {};
@@ -379,7 +391,7 @@ void PaintFrames(ScreenBuffer& screen) {
   screen.Clear(kDesktop);
   for (HWND h : std::vector<HWND>(zOrder)) {
     Window* f = Find(h);
-    if (Showing(f)) PaintFrame(f);
+    if (Showing(f)) PaintFrame(screen, f);
   }
   Canvas all(&screen, 0, 0, screen.Cols(), screen.Rows(), CellRect{0, 0, screen.Cols(), screen.Rows()},
              DesktopHeightPx());

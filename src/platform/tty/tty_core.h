@@ -45,6 +45,8 @@ void SetFrameShown(Window* frame, bool show);
 // Frames' decorations: the title row above, a border column at each side and a row below.
 CellRect FrameOuterRect(const Window* frame);
 void PaintFrames(ScreenBuffer& screen);
+// Paints one window with its children alone, as no other window covered it (a test's grab).
+void PaintAlone(ScreenBuffer& screen, HWND hwnd);
 void HandleKey(const KeyEvent& e);
 void HandleMouse(const MouseEvent& e);  // screen-relative
 void ScreenSizeChanged();               // re-lays frames so that each stays reachable
