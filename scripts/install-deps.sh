@@ -10,7 +10,7 @@ packages=(
   build-essential cmake g++ pkg-config ninja-build
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core
   libpulse-dev pulseaudio-utils
-  libicu-dev
+  libicu-dev libncurses-dev tmux
   libxcb1-dev libxcb-ewmh-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev

@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "pm_internal.h"
+#include "layer_internal.h"
 
 namespace {
 

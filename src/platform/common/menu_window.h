@@ -1,11 +1,11 @@
 // Menu windows (class WC_MENU): a list of MENUITEMs with their texts, driven by the MM_*
-// messages. They have no widget of their own; a QMenu is built from them when one is shown.
+// messages. They have no widget of their own; each back end shows them in its own way.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "pm_internal.h"
+#include "layer_internal.h"
 
 namespace pm {
 

@@ -1,0 +1,4 @@
+// The back end's internals as the files shared by both back ends (src/platform/common) see them.
+#pragma once
+
+#include "pm_internal.h"

@@ -1,0 +1,137 @@
+// Dialogs: loading from templates in dialog units (a cell of 8 by 16 pixels holds four x-units
+// and eight y-units), the nested modal loop and the default dialog procedure.
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+#include "tty_core.h"
+
+namespace pm {
+namespace {
+
+std::unordered_map<ULONG, const DlgTemplate*>& Templates() {
+  static std::unordered_map<ULONG, const DlgTemplate*> templates;
+  return templates;
+}
+
+// A sizable dialog keeps the smallest size its procedure allows (WM_ADJUSTWINDOWPOS) also when
+// the user changes its size: the procedure is asked once about a tiny size.
+void KeepMinimumSize(Window* w) {
+  HWND hwnd = w->hwnd;
+  SWP probe{SWP_SIZE, 1, 1, w->pos.y, w->pos.x, NULLHANDLE, hwnd};
+  Dispatch(hwnd, WM_ADJUSTWINDOWPOS, MPFROMP(&probe), 0);
+  if ((w = Find(hwnd)) == nullptr) return;
+  if (probe.cx <= 1 && probe.cy <= 1) return;
+  w->minCx = std::max<LONG>(probe.cx, 0);
+  w->minCy = std::max<LONG>(probe.cy, 0);
+  if (w->pos.cx < w->minCx || w->pos.cy < w->minCy) {
+    // Growing keeps the top left corner.
+    LONG top = w->pos.y + w->pos.cy;
+    w->pos.cx = std::max(w->pos.cx, w->minCx);
+    w->pos.cy = std::max(w->pos.cy, w->minCy);
+    w->pos.y = top - w->pos.cy;
+  }
+  KeepOnScreen(w);
+}
+
+}  // namespace
+}  // namespace pm
+
+using namespace pm;
+
+void PmRegisterDialogTemplate(const DlgTemplate* dialog) {
+  if (dialog != nullptr) Templates()[dialog->id] = dialog;
+}
+
+HWND WinLoadDlg(HWND, HWND owner, PFNWP proc, HMODULE, ULONG id, void* createParams) {
+  auto it = Templates().find(id);
+  if (it == Templates().end() || proc == nullptr) return NULLHANDLE;
+  const DlgTemplate& t = *it->second;
+
+  constexpr int cxChar = kCellCx, cyChar = kCellCy;
+  auto px = [&](int du) { return du * cxChar / 4; };
+  auto py = [&](int du) { return du * cyChar / 8; };
+  // Sizes from both edges, so that controls a template lines up stay lined up after rounding.
+  auto pcx = [&](int x, int cx) { return px(x + cx) - px(x); };
+  auto pcy = [&](int y, int cy) { return py(y + cy) - py(y); };
+
+  HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, t.title, t.style & ~WS_VISIBLE, px(t.x), py(t.y), px(t.cx),
+                               py(t.cy), owner, HWND_TOP, t.frameId, nullptr, nullptr);
+  Window* w = Find(frame);
+  if (w == nullptr) return NULLHANDLE;
+  w->isDialog = true;
+  // At its template's place the whole dialog goes on the screen, until a position is given.
+  w->placedByTemplate = true;
+  w->proc = proc;  // the dialog procedure sees the messages of its controls' creation
+  w->cxChar = cxChar;
+  w->cyChar = cyChar;
+  w->frameFlags = t.frameFlags;
+  if (t.font) WinSetPresParam(frame, PP_FONTNAMESIZE, static_cast<ULONG>(std::strlen(t.font) + 1), t.font);
+  if (t.frameFlags & FCF_SYSMENU) CreateSystemMenu(w);
+
+  for (std::size_t i = 0; i < t.itemCount; ++i) {
+    const DlgItemTemplate& item = t.items[i];
+    HWND control =
+        WinCreateWindow(frame, item.windowClass, item.text, item.style, px(item.x), py(item.y), pcx(item.x, item.cx),
+                        pcy(item.y, item.cy), frame, HWND_TOP, item.id, nullptr, nullptr);
+    if (control == NULLHANDLE) continue;
+    if (item.font) WinSetPresParam(control, PP_FONTNAMESIZE, static_cast<ULONG>(std::strlen(item.font) + 1), item.font);
+    if (item.foregroundRgb >= 0) {
+      ULONG rgb = static_cast<ULONG>(item.foregroundRgb);
+      WinSetPresParam(control, PP_FOREGROUNDCOLOR, sizeof rgb, &rgb);
+    }
+    if (Window* c = Find(control); c && c->className == WC_LISTBOX && (c->style & LS_OWNERDRAW)) MeasureListItems(c);
+  }
+
+  Dispatch(frame, WM_INITDLG, 0, MPFROMP(createParams));
+  if ((w = Find(frame)) != nullptr && (t.style & FS_SIZEBORDER)) KeepMinimumSize(w);
+  if ((w = Find(frame)) != nullptr && (t.style & WS_VISIBLE) && !w->dismissed && !w->visible && !w->minimized)
+    WinShowWindow(frame, TRUE);
+  return frame;
+}
+
+ULONG WinProcessDlg(HWND hwnd) {
+  Window* w = Find(hwnd);
+  if (w == nullptr || !w->isDialog) return DID_ERROR;
+  if (!w->dismissed) {
+    if (!w->visible && !w->minimized) SetFrameShown(w, true);
+    if ((w = Find(hwnd)) != nullptr) ++w->loopDepth;
+    RunModalLoop([hwnd] {
+      Window* d = Find(hwnd);
+      return d == nullptr || d->dismissed;
+    });
+    if ((w = Find(hwnd)) == nullptr) return DID_ERROR;
+    --w->loopDepth;
+  }
+  ULONG result = w->dismissResult;
+  // A dismissed dialog is never shown again.
+  WinDestroyWindow(hwnd);
+  return result;
+}
+
+BOOL WinDismissDlg(HWND hwnd, ULONG result) {
+  Window* w = Find(hwnd);
+  if (w == nullptr || !w->isDialog) return FALSE;
+  if (w->dismissed) return TRUE;
+  w->dismissed = true;
+  w->dismissResult = result;
+  SetFrameShown(w, false);
+  return TRUE;
+}
+
+MRESULT WinDefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  switch (msg) {
+    case WM_CLOSE:
+      WinDismissDlg(hwnd, DID_CANCEL);
+      return 0;
+    case WM_COMMAND:
+      WinDismissDlg(hwnd, SHORT1FROMMP(mp1));
+      return 0;
+    case WM_INITDLG:
+      return FALSE;
+    default: {
+      Window* w = Find(hwnd);
+      return w && w->classProc ? w->classProc(hwnd, msg, mp1, mp2) : 0;
+    }
+  }
+}

@@ -1,0 +1,547 @@
+// The terminal back end's core, tested on what a user meets: the text on the pseudo-terminal's
+// screen, keys as the terminal gives them, messages from other threads, timers, the terminal
+// changing size, and the terminal put back when a session ends.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <clocale>
+#include <cstring>
+#include <cwchar>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pm/layout_testing.h"
+#include "pm/menu_testing.h"
+#include "pm/pm.h"
+#include "pm/testing.h"
+#include "pm/tty_testing.h"
+
+namespace {
+
+// Display columns of UTF-8 text, as the terminal counts them.
+int Columns(const std::string& text) {
+  std::mbstate_t state{};
+  const char* at = text.c_str();
+  std::size_t n = std::mbsrtowcs(nullptr, &at, 0, &state);
+  if (n == static_cast<std::size_t>(-1)) return -1;
+  std::wstring wide(n, L'\0');
+  at = text.c_str();
+  state = {};
+  std::mbsrtowcs(wide.data(), &at, n, &state);
+  return wcswidth(wide.c_str(), wide.size());
+}
+
+// Where a text stands on the screen: row and display column, or -1, -1.
+std::pair<int, int> Locate(const std::string& text) {
+  std::vector<std::string> rows = PmScreenText();
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    auto at = rows[r].find(text);
+    if (at != std::string::npos) return {static_cast<int>(r), Columns(rows[r].substr(0, at))};
+  }
+  return {-1, -1};
+}
+
+std::string Row(int row) {
+  std::vector<std::string> rows = PmScreenText();
+  return row >= 0 && row < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(row)] : "";
+}
+
+struct Recorder {
+  std::vector<ULONG> commands;
+  std::vector<ULONG> timers;
+  int paints = 0;
+};
+Recorder rec;
+
+MRESULT RecordingProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  switch (msg) {
+    case WM_COMMAND:
+      rec.commands.push_back(SHORT1FROMMP(mp1));
+      return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    case WM_TIMER:
+      rec.timers.push_back(LONGFROMMP(mp1));
+      return 0;
+    default:
+      return WinDefDlgProc(hwnd, msg, mp1, mp2);
+  }
+}
+
+// A dialog of a label, two entry fields and two buttons, 4 x-units and 8 y-units to the cell.
+const DlgItemTemplate kItems[] = {
+    {WC_STATIC, "~Name:", WS_VISIBLE | SS_TEXT, 8, 40, 40, 8, 10},
+    {WC_ENTRYFIELD, "", WS_VISIBLE | WS_TABSTOP | ES_MARGIN, 52, 40, 80, 8, 11},
+    {WC_ENTRYFIELD, "", WS_VISIBLE | WS_TABSTOP | ES_MARGIN, 52, 24, 80, 8, 12},
+    {WC_BUTTON, "~OK", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_DEFAULT, 8, 8, 40, 8, DID_OK},
+    {WC_BUTTON, "~Apply", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 56, 8, 40, 8, 20},
+};
+// x 16 y 8 units: cell column 4 (plus the border's), 1 row up from the desktop's bottom.
+const DlgTemplate kForm{7001, 7001, "Form", 0, FCF_TITLEBAR | FCF_SYSMENU, 16, 8, 160, 64, nullptr, kItems, 5};
+const DlgTemplate kCyrillic{7002, 7002, "Почта узла", 0, FCF_TITLEBAR, 16, 200, 120, 32, nullptr, kItems, 1};
+const DlgTemplate kWide{7003, 7003, "日本語 ok", 0, FCF_TITLEBAR, 16, 120, 120, 32, nullptr, kItems, 1};
+const DlgTemplate kOther{7004, 7004, "Other", 0, FCF_TITLEBAR, 8, 16, 160, 64, nullptr, kItems, 1};
+
+class TtyCore : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    for (const DlgTemplate* t : {&kForm, &kCyrillic, &kWide, &kOther}) PmRegisterDialogTemplate(t);
+  }
+  void SetUp() override { rec = Recorder{}; }
+  void TearDown() override {
+    for (HWND h : opened) WinDestroyWindow(h);
+    PmProcessEvents();
+  }
+  HWND Load(ULONG id) {
+    HWND h = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, RecordingProc, NULLHANDLE, id, nullptr);
+    opened.push_back(h);
+    WinShowWindow(h, TRUE);
+    PmProcessEvents();
+    return h;
+  }
+  std::vector<HWND> opened;
+};
+
+TEST_F(TtyCore, FrameDrawsTitleBorderAndControlsInTheirCells) {
+  HWND form = Load(7001);
+  std::vector<std::string> rows = PmWindowRows(form);
+  // 160 x 64 units: 40 x 8 cells, with a title row, two border columns and a bottom row.
+  ASSERT_EQ(rows.size(), 10u);
+  EXPECT_EQ(Columns(rows[0]), 42);
+  EXPECT_EQ(rows[0].rfind("[≡]", 0), 0u) << rows[0];
+  EXPECT_NE(rows[0].find("Form"), std::string::npos);
+  EXPECT_EQ(rows.back().rfind("└", 0), 0u);
+  EXPECT_NE(rows.back().find("┘"), std::string::npos);
+  for (std::size_t r = 1; r + 1 < rows.size(); ++r) EXPECT_EQ(rows[r].rfind("│", 0), 0u) << r;
+  // The label at x 8 units, y 40 of 64: 2 cells in, 3 rows down in the frame's content.
+  // The frame's 8 rows end a row (y 8 units) above the screen's last row; 40 rows in all.
+  int contentTop = 40 - 1 - 8;
+  auto label = Locate("Name:");
+  EXPECT_EQ(label.first, contentTop + 2);  // y 40 of 64 units, 8 high: the third row
+  EXPECT_EQ(label.second, 4 + 2);          // the frame's content at column 4 (x 16 units), 2 cells in
+  auto ok = Locate("OK");
+  EXPECT_EQ(ok.first, contentTop + 6);
+  EXPECT_NE(Row(contentTop - 1).find("[≡]"), std::string::npos) << "the title row is above the content";
+  EXPECT_EQ(Columns(Row(contentTop - 1).substr(0, Row(contentTop - 1).find("[≡]"))), 3);
+}
+
+TEST_F(TtyCore, CyrillicAndWideTitlesStandInTheirColumns) {
+  HWND cyrillic = Load(7002);
+  HWND wide = Load(7003);
+  auto c = Locate("Почта узла");
+  ASSERT_GE(c.first, 0);
+  std::string row = Row(c.first);
+  // The title bar is 32 cells wide (two borders around 30): the title is centred in it after
+  // the system-menu room, and the rows keep their width in columns.
+  EXPECT_EQ(Columns(row), 120);
+  auto w = Locate("日本語 ok");
+  ASSERT_GE(w.first, 0);
+  std::string wideRow = Row(w.first);
+  EXPECT_EQ(Columns(wideRow), 120) << wideRow;
+  // "ok" stands 7 columns after the first wide character: each takes two.
+  auto ok = Locate("日本語 ok");
+  std::string tail = wideRow.substr(wideRow.find("日本語"));
+  EXPECT_EQ(Columns(tail.substr(0, tail.find("ok"))), 7);
+  (void)ok;
+  // Both frames begin at column 4, their titles lie inside their title rows.
+  SWP pos;
+  WinQueryWindowPos(wide, &pos);
+  EXPECT_EQ(pos.x, 32);
+  EXPECT_GT(w.second, 4);
+  EXPECT_LT(w.second + Columns("日本語 ok"), 4 + 32);
+  (void)cyrillic;
+}
+
+TEST_F(TtyCore, LaterFrameIsOnTopAndFocusRaisesTheOther) {
+  HWND form = Load(7001);
+  HWND other = Load(7004);
+  EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), other);
+  // Other (2 cells in, a row higher) covers Form's title and its label (row 33, column 6).
+  EXPECT_NE(Locate("Other").first, -1);
+  EXPECT_EQ(Locate("Form").first, -1);
+  EXPECT_EQ(Row(33).find("Name:"), std::string::npos) << "the label lies under Other";
+  WinSetFocus(HWND_DESKTOP, form);
+  PmProcessEvents();
+  EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), form);
+  EXPECT_NE(Locate("Form").first, -1);
+  EXPECT_EQ(Columns(Row(33).substr(0, Row(33).find("Name:"))), 6);
+  // The focus went to the first control that takes it.
+  EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), WinWindowFromID(form, 11));
+}
+
+TEST_F(TtyCore, TabWalksTheControlsAndWraps) {
+  HWND form = Load(7001);
+  HWND first = WinWindowFromID(form, 11);
+  ASSERT_EQ(WinQueryFocus(HWND_DESKTOP), first);
+  std::vector<ULONG> order;
+  for (int i = 0; i < 4; ++i) {
+    PmPressKey(WinQueryFocus(HWND_DESKTOP), 0x01000001);
+    order.push_back(WinQueryWindowUShort(WinQueryFocus(HWND_DESKTOP), QWS_ID));
+  }
+  EXPECT_EQ(order, (std::vector<ULONG>{12, DID_OK, 20, 11}));
+  PmPressKey(WinQueryFocus(HWND_DESKTOP), 0x01000001, kKeyShift);
+  EXPECT_EQ(WinQueryWindowUShort(WinQueryFocus(HWND_DESKTOP), QWS_ID), 20);
+}
+
+TEST_F(TtyCore, MnemonicOfLabelFocusesTheFieldAfterIt) {
+  HWND form = Load(7001);
+  PmPressKey(WinWindowFromID(form, 12), 'N', kKeyAlt);
+  EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), WinWindowFromID(form, 11));
+  PmPressKey(WinWindowFromID(form, 11), 'A', kKeyAlt);
+  EXPECT_EQ(rec.commands, std::vector<ULONG>{20});
+}
+
+// Enter presses the default button, Escape cancels; each ends the modal loop with its result.
+TEST_F(TtyCore, EnterAndEscapeEndTheDialog) {
+  struct Case {
+    int key;
+    ULONG result;
+  };
+  for (Case c : {Case{kKeyReturn, DID_OK}, Case{kKeyEscape, DID_CANCEL}}) {
+    HWND form = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, RecordingProc, NULLHANDLE, 7001, nullptr);
+    static int key;
+    static HWND target;
+    key = c.key;
+    target = WinWindowFromID(form, 12);
+    // The key arrives from inside the modal loop.
+    WinStartTimer(0, form, 1, 1);
+    PFNWP previous = WinSubclassWindow(form, [](HWND h, ULONG m, MPARAM a, MPARAM b) -> MRESULT {
+      if (m == WM_TIMER) {
+        WinStopTimer(0, h, 1);
+        PmPressKey(target, key);
+        return 0;
+      }
+      return RecordingProc(h, m, a, b);
+    });
+    ASSERT_NE(previous, nullptr);
+    EXPECT_EQ(WinProcessDlg(form), c.result) << c.key;
+    EXPECT_FALSE(WinIsWindow(0, form));
+  }
+}
+
+HWND innerDialog = NULLHANDLE;
+std::vector<std::string> events;
+
+MRESULT InnerProc(HWND h, ULONG m, MPARAM a, MPARAM b) {
+  if (m == WM_INITDLG) WinPostMsg(h, WM_USER + 5, 0, 0);
+  if (m == WM_USER + 5) {
+    events.push_back("inner shown:" + std::to_string(WinQueryActiveWindow(HWND_DESKTOP) == h));
+    PmPressKey(WinWindowFromID(h, 11), kKeyEscape);
+    return 0;
+  }
+  return WinDefDlgProc(h, m, a, b);
+}
+
+MRESULT OuterProc(HWND h, ULONG m, MPARAM a, MPARAM b) {
+  if (m == WM_INITDLG) WinPostMsg(h, WM_USER + 4, 0, 0);
+  if (m == WM_USER + 4) {
+    innerDialog = WinLoadDlg(HWND_DESKTOP, h, InnerProc, NULLHANDLE, 7004, nullptr);
+    ULONG r = WinProcessDlg(innerDialog);
+    events.push_back("inner ended:" + std::to_string(r));
+    events.push_back("outer active:" + std::to_string(WinQueryActiveWindow(HWND_DESKTOP) == h));
+    PmPressKey(WinWindowFromID(h, 11), kKeyReturn);
+    return 0;
+  }
+  return WinDefDlgProc(h, m, a, b);
+}
+
+TEST_F(TtyCore, ModalDialogNestedInAnother) {
+  events.clear();
+  HWND outer = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, OuterProc, NULLHANDLE, 7001, nullptr);
+  ULONG r = WinProcessDlg(outer);
+  events.push_back("outer ended:" + std::to_string(r));
+  EXPECT_EQ(events, (std::vector<std::string>{"inner shown:1", "inner ended:2", "outer active:1", "outer ended:1"}));
+  EXPECT_FALSE(WinIsWindow(0, innerDialog));
+}
+
+std::thread::id procThread;
+MRESULT ThreadProc(HWND h, ULONG m, MPARAM a, MPARAM b) {
+  if (m >= WM_USER && m < WM_USER + 100) {
+    procThread = std::this_thread::get_id();
+    events.push_back(std::to_string(m - WM_USER) + ":" + std::to_string(a));
+    return a * 2;
+  }
+  return WinDefWindowProc(h, m, a, b);
+}
+
+TEST_F(TtyCore, SendAndPostFromAnotherThreadRunOnTheWindowThread) {
+  events.clear();
+  WinRegisterClass(0, "TtyThreadTest", ThreadProc, 0, 0);
+  HWND w = WinCreateWindow(HWND_DESKTOP, "TtyThreadTest", "", 0, 0, 0, 10, 10, NULLHANDLE, HWND_TOP, 1, nullptr,
+                           nullptr);
+  opened.push_back(w);
+  std::atomic<MRESULT> sent{0};
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    WinPostMsg(w, WM_USER + 1, 1, 0);
+    WinPostMsg(w, WM_USER + 1, 2, 0);
+    // A send waits for the window thread and returns its answer.
+    sent = WinSendMsg(w, WM_USER + 2, 21, 0);
+    WinPostMsg(w, WM_USER + 1, 3, 0);
+    done = true;
+  });
+  EXPECT_TRUE(PmPumpUntil([&] { return done.load() && events.size() >= 4; }));
+  worker.join();
+  EXPECT_EQ(sent.load(), 42);
+  EXPECT_EQ(procThread, std::this_thread::get_id());
+  // Posted messages keep their order; the send may overtake posts still queued.
+  std::vector<std::string> posts;
+  for (const auto& e : events)
+    if (e.rfind("1:", 0) == 0) posts.push_back(e);
+  EXPECT_EQ(posts, (std::vector<std::string>{"1:1", "1:2", "1:3"}));
+}
+
+TEST_F(TtyCore, TimersFireUntilStopped) {
+  HWND form = Load(7001);
+  WinStartTimer(0, form, 5, 10);
+  WinStartTimer(0, form, 6, 15);
+  ASSERT_TRUE(PmPumpUntil([] { return std::count(rec.timers.begin(), rec.timers.end(), 5u) >= 3; }));
+  WinStopTimer(0, form, 5);
+  auto fives = std::count(rec.timers.begin(), rec.timers.end(), 5u);
+  auto sixes = std::count(rec.timers.begin(), rec.timers.end(), 6u);
+  ASSERT_TRUE(PmPumpUntil([&] { return std::count(rec.timers.begin(), rec.timers.end(), 6u) >= sixes + 3; }));
+  EXPECT_EQ(std::count(rec.timers.begin(), rec.timers.end(), 5u), fives);
+  WinStopTimer(0, form, 6);
+  // A destroyed window's timers end with it.
+  WinStartTimer(0, form, 7, 1);
+  WinDestroyWindow(form);
+  PmProcessEvents();
+}
+
+void ResizePty(int cols, int rows) {
+  struct winsize size {};
+  size.ws_col = static_cast<unsigned short>(cols);
+  size.ws_row = static_cast<unsigned short>(rows);
+  ASSERT_EQ(ioctl(PmTtyMasterFd(), TIOCSWINSZ, &size), 0);
+  // The pseudo-terminal is not this process's controlling terminal: the signal a terminal
+  // emulator's resize brings is sent by hand.
+  kill(getpid(), SIGWINCH);
+}
+
+TEST_F(TtyCore, TerminalResizeKeepsFramesReachable) {
+  HWND other = Load(7004);
+  // Far right and up: 60 units = 15 cells from the left; move it to the right edge.
+  WinSetWindowPos(other, HWND_TOP, 8 * 70, 16 * 20, 0, 0, SWP_MOVE);
+  PmProcessEvents();
+  ResizePty(60, 15);
+  ASSERT_TRUE(PmPumpUntil([] { return PmScreenText().size() == 15u; }));
+  PmBox box = PmFrameOnDesktop(other);
+  EXPECT_GE(box.y, 0);
+  EXPECT_LE(box.x + 13 * 8, 60 * 8) << "at least 13 columns of the frame show";
+  EXPECT_LE(box.y + box.height - 16, 15 * 16) << "its last line shows";
+  EXPECT_NE(Locate("Other").first, -1);
+  ResizePty(120, 40);
+  ASSERT_TRUE(PmPumpUntil([] { return PmScreenText().size() == 40u; }));
+  EXPECT_EQ(Columns(PmScreenText()[0]), 120);
+}
+
+TEST_F(TtyCore, SystemMenuOpensWithAltMinusAndClosesTheFrame) {
+  HWND form = Load(7001);
+  PmPressKey(WinWindowFromID(form, 11), kKeyMinus, kKeyAlt);
+  std::vector<std::string> items = PmOpenMenuItems();
+  ASSERT_FALSE(items.empty());
+  EXPECT_EQ(items.front(), "~Restore");
+  EXPECT_NE(Locate("Close").first, -1) << "the menu is drawn over the screen";
+  EXPECT_TRUE(PmChooseMenuItem("~Close"));
+  EXPECT_TRUE(PmOpenMenuItems().empty());
+  // Close posts WM_CLOSE, which the default dialog procedure answers by dismissing the dialog.
+  EXPECT_TRUE(PmPumpUntil([&] { return !WinIsWindowVisible(form); }));
+  EXPECT_EQ(Locate("Form").first, -1);
+}
+
+void TypeOnTerminal(const std::string& bytes) {
+  ASSERT_EQ(write(PmTtyMasterFd(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+std::string FieldText(HWND field) {
+  char text[256] = {};
+  WinQueryWindowText(field, sizeof text, text);
+  return text;
+}
+
+// Bytes as a terminal sends them: UTF-8 text, Tab, Escape and a key for Alt, a mouse click.
+TEST_F(TtyCore, KeysAndClicksFromTheTerminal) {
+  HWND form = Load(7001);
+  HWND name = WinWindowFromID(form, 11);
+  ASSERT_EQ(WinQueryFocus(HWND_DESKTOP), name);
+  TypeOnTerminal("Узел 日本");
+  EXPECT_TRUE(PmPumpUntil([&] { return FieldText(name) == "Узел 日本"; })) << FieldText(name);
+  TypeOnTerminal("\t");
+  EXPECT_TRUE(PmPumpUntil([&] { return WinQueryFocus(HWND_DESKTOP) == WinWindowFromID(form, 12); }));
+  TypeOnTerminal("\x1b-");
+  EXPECT_TRUE(PmPumpUntil([] { return !PmOpenMenuItems().empty(); }));
+  TypeOnTerminal("\x1b");  // Escape alone closes the menu once the terminal's wait has passed
+  EXPECT_TRUE(PmPumpUntil([] { return PmOpenMenuItems().empty(); }));
+  EXPECT_TRUE(WinIsWindowVisible(form));
+  // "Apply" (x 56 units: its button begins at column 4 + 14) on the frame's seventh row (37).
+  auto apply = Locate("Apply");
+  ASSERT_EQ(apply.first, 37);
+  ASSERT_GE(apply.second, 18);
+  // The click, 1-based on the wire (SGR mouse reports).
+  std::string at = std::to_string(apply.second + 1) + ";" + std::to_string(apply.first + 1);
+  TypeOnTerminal("\x1b[<0;" + at + "M\x1b[<0;" + at + "m");
+  EXPECT_TRUE(PmPumpUntil([] { return !rec.commands.empty(); }));
+  EXPECT_EQ(rec.commands, std::vector<ULONG>{20});
+}
+
+// A program on a pseudo-terminal of its own gets SIGTERM, or its user types Ctrl+C: the terminal
+// is put back (the alternate screen left, the modes restored) whether the program closes its
+// window on the session's end or leaves the signal to the layer.
+TEST(TtySession, TerminalRestoredOnSigterm) {
+  struct Case {
+    const char* mode;
+    bool ctrlC;  // Ctrl+C typed on the terminal instead of SIGTERM
+  };
+  for (Case c : {Case{"close", false}, Case{"plain", false}, Case{"close", true}}) {
+    const char* mode = c.mode;
+    SCOPED_TRACE(c.ctrlC ? "Ctrl+C" : "SIGTERM");
+    int master = -1, slave = -1;
+    struct winsize size {};
+    size.ws_col = 80;
+    size.ws_row = 24;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      setsid();
+      ioctl(slave, TIOCSCTTY, 0);
+      dup2(slave, 0);
+      dup2(slave, 1);
+      dup2(slave, 2);
+      close(master);
+      setenv("TERM", "xterm-256color", 1);
+      execl(TTY_SESSION_CHILD, TTY_SESSION_CHILD, mode, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(slave);
+    std::string output;
+    auto readSome = [&](int ms) {
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, ms) <= 0) return false;
+      char buffer[4096];
+      ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      output.append(buffer, static_cast<std::size_t>(n));
+      return true;
+    };
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (output.find("Session") == std::string::npos && std::chrono::steady_clock::now() < deadline) readSome(100);
+    ASSERT_NE(output.find("\x1b[?1049h"), std::string::npos) << mode << ": the alternate screen was entered";
+    if (c.ctrlC) {
+      ASSERT_EQ(write(master, "\x03", 1), 1);
+    } else {
+      kill(child, SIGTERM);
+    }
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline) readSome(50);
+    while (readSome(50)) {
+    }
+    if (std::string(mode) == "close") {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "closed as its own close would: " << status;
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    }
+    std::size_t left = output.rfind("\x1b[?1049l");
+    ASSERT_NE(left, std::string::npos) << mode;
+    EXPECT_GT(left, output.rfind("\x1b[?1049h")) << mode;
+    struct termios modes {};
+    ASSERT_EQ(tcgetattr(master, &modes), 0);
+    EXPECT_TRUE(modes.c_lflag & ICANON) << mode;
+    EXPECT_TRUE(modes.c_lflag & ECHO) << mode;
+    close(master);
+  }
+}
+
+// What curses sent is what the back end composed: a terminal emulator (tmux) shows the same rows,
+// Cyrillic and wide characters in the same columns.
+std::string Shell(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    lines.push_back(line);
+    at = end + 1;
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+// term: the child's TERM ("" for the one tmux gives, 256 colours); colours: what its title bar's
+// background must be sent as.
+struct TerminalCase {
+  const char* term;
+  const char* titleBackground;
+};
+
+TEST(TtyTerminal, TmuxShowsTheComposedScreen) {
+  if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+  for (TerminalCase c : {TerminalCase{"", "48;5;18"}, TerminalCase{"xterm", "44"}}) {
+    SCOPED_TRACE(*c.term ? c.term : "tmux's own");
+    char dir[] = "/tmp/orvex-tty-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string dump = std::string(dir) + "/screen.txt";
+    std::string socket = std::string("orvex-tty-") + std::to_string(getpid());
+    std::string tmux = "tmux -L " + socket + " -f /dev/null ";
+    std::string env = *c.term ? std::string("env TERM=") + c.term + " " : "";
+    Shell(tmux + "new-session -d -x 100 -y 30 '" + env + TTY_SESSION_CHILD " show " + dump + "' 2>&1");
+    std::vector<std::string> composed, shown;
+    bool same = PmPumpUntil(
+        [&] {
+          std::ifstream in(dump);
+          if (!in) return false;
+          composed = Lines(std::string(std::istreambuf_iterator<char>(in), {}));
+          shown = Lines(Shell(tmux + "capture-pane -p -t 0 2>/dev/null"));
+          return !composed.empty() && composed == shown;
+        },
+        10000);
+    std::string coloured = Shell(tmux + "capture-pane -p -e -t 0 2>/dev/null");
+    Shell(tmux + "kill-server 2>/dev/null");
+    std::filesystem::remove_all(dir);
+    EXPECT_TRUE(same);
+    EXPECT_EQ(shown, composed);
+    bool title = false, label = false;
+    for (const std::string& row : shown) {
+      title = title || row.find("Почта 日本語 узла") != std::string::npos;
+      label = label || row.find("Узел 日本 2:5020/1") != std::string::npos;
+    }
+    EXPECT_TRUE(title);
+    EXPECT_TRUE(label);
+    // The active title bar's dark blue: an index of the 256 colours, or plain blue of the eight.
+    std::size_t bar = coloured.find("Почта");
+    ASSERT_NE(bar, std::string::npos);
+    std::string before = coloured.substr(0, bar);
+    std::size_t sgr = before.rfind(std::string("[") + c.titleBackground);
+    if (sgr == std::string::npos) sgr = before.rfind(std::string(";") + c.titleBackground);
+    EXPECT_NE(sgr, std::string::npos) << before.substr(before.size() > 200 ? before.size() - 200 : 0);
+    if (!*c.term) continue;
+    EXPECT_EQ(coloured.find("48;5;"), std::string::npos) << "eight colours only";
+  }
+}
+
+}  // namespace
