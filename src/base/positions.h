@@ -1,8 +1,13 @@
 // Window positions kept between runs in the profile "orvex.ini" (beside the orvex.cfg in use, see
 // core/config_location.h), application "Positions", one key per window, value "x,y,width,height".
+// A terminal's positions are cells, not a desktop's pixels: they go to an application of their
+// own, "Positions.tty", so a desktop and a terminal session of one node keep their places apart.
 #pragma once
 
 #include "pm/pm.h"
+
+// The profile application the windows' positions are stored under on this back end.
+const char* PositionsApplication();
 
 HINI PositionsProfile();
 void ClosePositionsProfile();

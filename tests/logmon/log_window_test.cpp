@@ -102,7 +102,7 @@ TEST_F(LogWindowsTest, LogThreeHasItsTitleAndItsPositionKey) {
   EXPECT_FALSE(WinIsWindow(1, window));
   ClosePositionsProfile();
   char saved[80] = {};
-  PrfQueryProfileString(PositionsProfile(), "Positions", "log3", "", saved, sizeof saved);
+  PrfQueryProfileString(PositionsProfile(), PositionsApplication(), "log3", "", saved, sizeof saved);
   EXPECT_STREQ(saved, "120,140,420,260");
 
   // The next window of log 3 takes that size and place back, and opens minimised.

@@ -8,6 +8,7 @@
 
 #include "browser_fixture.h"
 #include "modal_script.h"
+#include "base/positions.h"
 #include "nodelist/nodelist_browser.h"
 #include "pm/testing.h"
 
@@ -258,7 +259,7 @@ TEST_F(BrowserTest, OpeningAgainReusesTheOpenBrowser) {
 }
 
 TEST_F(BrowserTest, PositionComesBackWithoutTheSizeAndIsSavedOnClose) {
-  dir_.Write("orvex.ini", "[Positions]\nnlb=210,160,999,999\n");
+  dir_.Write("orvex.ini", std::string("[") + PositionsApplication() + "]\nnlb=210,160,999,999\n");
   SWP opened{};
   ModalScript script;
   script.Modal([] { OpenNodelistBrowser(nullptr); }).Then([&] {
@@ -275,7 +276,7 @@ TEST_F(BrowserTest, PositionComesBackWithoutTheSizeAndIsSavedOnClose) {
 }
 
 TEST_F(BrowserTest, BrowserBeyondTheLeftEdgeKeepsTheStoredPosition) {
-  dir_.Write("orvex.ini", "[Positions]\nnlb=210,160,400,300\n");
+  dir_.Write("orvex.ini", std::string("[") + PositionsApplication() + "]\nnlb=210,160,400,300\n");
   ModalScript script;
   script.Modal([] { OpenNodelistBrowser(nullptr); }).Then([&] {
     WinSetWindowPos(NodelistBrowserWindow, NULLHANDLE, -40, 120, 0, 0, SWP_MOVE);

@@ -11,6 +11,7 @@
 #include "shell/main_dialog.h"
 #include "shell/orvex.h"
 #include "base/positions.h"
+#include "support/back_end.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -23,7 +24,7 @@ SWP PositionOf(HWND hwnd) {
 
 std::string Stored(const char* key) {
   char value[80] = {};
-  PrfQueryProfileString(PositionsProfile(), "Positions", key, "(none)", value, sizeof value);
+  PrfQueryProfileString(PositionsProfile(), PositionsApplication(), key, "(none)", value, sizeof value);
   return value;
 }
 
@@ -76,6 +77,29 @@ TEST_F(Positions, SavedAsFourUnsignedNumbersUnlessTheLeftEdgeIsOffTheScreen) {
   EXPECT_TRUE(std::filesystem::exists(dir / "orvex.ini"));
 }
 
+// A desktop and a terminal session of one node share orvex.ini: neither moves the other's
+// windows, since a terminal's places are cells of another screen.
+TEST_F(Positions, EachBackEndKeepsItsOwnPlaces) {
+  const char* own = TestsRunOnTerminal() ? "Positions.tty" : "Positions";
+  const char* other = TestsRunOnTerminal() ? "Positions" : "Positions.tty";
+  EXPECT_STREQ(PositionsApplication(), own);
+  PrfWriteProfileString(PositionsProfile(), other, "log3", "500,400,600,300");
+  Place(120, 80, 300, 200);
+  SavePosition(window, "log3");
+  ClosePositionsProfile();
+  char value[80] = {};
+  PrfQueryProfileString(PositionsProfile(), own, "log3", "", value, sizeof value);
+  EXPECT_STREQ(value, "120,80,300,200");
+  PrfQueryProfileString(PositionsProfile(), other, "log3", "", value, sizeof value);
+  EXPECT_STREQ(value, "500,400,600,300");
+  // The other back end's value is not taken for this one's.
+  PrfWriteProfileString(PositionsProfile(), own, "log3", nullptr);
+  Place(120, 80, 300, 200);
+  RestorePosition(window, "log3", true);
+  EXPECT_EQ(PositionOf(window).x, 120);
+  EXPECT_EQ(PositionOf(window).cx, 300);
+}
+
 TEST_F(Positions, RestoreMovesAndSizesOnlyWhatItIsAskedTo) {
   struct Row {
     const char* probes;
@@ -95,7 +119,7 @@ TEST_F(Positions, RestoreMovesAndSizesOnlyWhatItIsAskedTo) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.probes);
     Place(100, 100, 300, 200);
-    if (row.stored != nullptr) PrfWriteProfileString(PositionsProfile(), "Positions", row.probes, row.stored);
+    if (row.stored != nullptr) PrfWriteProfileString(PositionsProfile(), PositionsApplication(), row.probes, row.stored);
     RestorePosition(window, row.probes, row.withSize);
     SWP swp = PositionOf(window);
     EXPECT_EQ(swp.x, row.x);
@@ -134,7 +158,7 @@ TEST_F(MainDialogPosition, FirstStartUsesTheTemplateAndACloseSavesThePlace) {
   ClosePositionsProfile();
 
   // The next start comes back there, whatever size was stored.
-  PrfWriteProfileString(PositionsProfile(), "Positions", "main", "210,160,999,999");
+  PrfWriteProfileString(PositionsProfile(), PositionsApplication(), "main", "210,160,999,999");
   ClosePositionsProfile();
   application = std::make_unique<Main>(0, nullptr);
   dialog = MainDialogWindow;

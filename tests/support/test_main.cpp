@@ -8,8 +8,11 @@
 #include <cstdlib>
 
 #include "pm/pm.h"
+#include "support/back_end.h"
 #include "resources/resources.h"
 #include "support/temp_dir.h"
+
+bool TestsRunOnTerminal() { return false; }
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -7,9 +7,12 @@
 #include <cstdlib>
 
 #include "pm/pm.h"
+#include "support/back_end.h"
 #include "pm/tty_testing.h"
 #include "resources/resources.h"
 #include "support/temp_dir.h"
+
+bool TestsRunOnTerminal() { return true; }
 
 int main(int argc, char** argv) {
   TempDir home;

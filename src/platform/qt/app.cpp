@@ -95,6 +95,8 @@ MRESULT Dispatch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 using namespace pm;
 
+const char* PmBackEndName() { return "qt"; }
+
 HAB WinInitialize(ULONG) {
   if (application == nullptr && QCoreApplication::instance() == nullptr) {
     static int argc = 1;

@@ -278,6 +278,8 @@ bool RunModalLoop(const std::function<bool()>& done) {
 
 using namespace pm;
 
+const char* PmBackEndName() { return "tty"; }
+
 HAB WinInitialize(ULONG) {
   if (!initialized.load()) {
     windowThread = std::this_thread::get_id();

@@ -15,6 +15,7 @@
 #include "pm/testing.h"
 #include "shell/main_dialog.h"
 #include "base/window_helpers.h"
+#include "support/back_end.h"
 
 namespace {
 
@@ -226,6 +227,7 @@ std::optional<std::pair<std::string, std::string>> FontsOnePixelApart(HWND probe
 }
 
 TEST_F(OutboundDrawing, AFontOnePixelWiderOnAverageWidensTheDialogBy57Pixels) {
+  if (TestsRunOnTerminal()) GTEST_SKIP() << "a terminal has one font: every glyph is one 8 by 16 cell";
   Start();
   auto fonts = FontsOnePixelApart(Control(kHeaderId));
   ASSERT_TRUE(fonts.has_value());

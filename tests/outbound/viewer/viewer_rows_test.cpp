@@ -14,6 +14,7 @@
 #include "outbound/outbound_list.h"
 #include "pm/pm.h"
 #include "pm/testing.h"
+#include "support/back_end.h"
 #include "viewer_fixture.h"
 
 namespace {
@@ -104,6 +105,7 @@ int CountInRow(const PmImage& image, const RowGeometry& rows, int row, int x0, i
 }
 
 TEST_F(ViewerRows, TheWhatTextIsDrawnInItsFlavoursColourAndTheSelectionAcrossTheRow) {
+  if (TestsRunOnTerminal()) GTEST_SKIP() << "the columns are found in a proportional font's pixels";
   InViewer("2:5020/2", [&] {
     HWND list = Control(kViewerFileList);
     ASSERT_EQ(Rows().size(), 5u);
@@ -178,6 +180,7 @@ TEST_F(ViewerRows, TheWhatTextIsDrawnInItsFlavoursColourAndTheSelectionAcrossThe
 }
 
 TEST_F(ViewerRows, TheHeaderIsPaintedInTheRowsCells) {
+  if (TestsRunOnTerminal()) GTEST_SKIP() << "the header's cells are measured in a proportional font's pixels";
   InViewer("2:5020/2", [&] {
     HWND header = Control(kViewerFileHeader);
     PmImage image = PmGrabWindow(header);
@@ -229,6 +232,7 @@ LONG AverageWidth(HWND hwnd) {
 }
 
 TEST_F(ViewerRows, TheDialogFollowsTheAverageWidthOfTheListFont) {
+  if (TestsRunOnTerminal()) GTEST_SKIP() << "a terminal has one font: its average width never changes";
   InViewer("2:5020/2", [&] {
     HWND list = Control(kViewerFileList);
     std::vector<LONG> start = FollowingWidths();

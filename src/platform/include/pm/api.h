@@ -151,6 +151,9 @@ BOOL PrfWriteProfileString(HINI hini, const char* app, const char* key, const ch
 ULONG PrfQueryProfileString(HINI hini, const char* app, const char* key, const char* defaultValue, char* buffer,
                             ULONG cbBuffer);
 
+// The back end the program runs on: "qt" on the desktop, "tty" in a terminal.
+const char* PmBackEndName();
+
 // Base services.
 APIRET DosBeep(ULONG frequency, ULONG durationMs);
 APIRET DosSleep(ULONG ms);
