@@ -464,7 +464,8 @@ const Node* Config::FindNode(const FtnAddress& address) const {
 
 bool Config::WouldCall(const FtnAddress& address) const {
   const Node* node = FindNode(address);
-  std::string_view hosts = node != nullptr ? node->hosts : "";
+  // Views on both sides: with a std::string side the view would outlive a temporary copy.
+  std::string_view hosts = node != nullptr ? std::string_view(node->hosts) : std::string_view();
   // A node line without hosts takes defnode's; defnode without hosts gives "-".
   if (hosts.empty() && defnode) hosts = defnodeHosts;
   if (node == nullptr && !defnode) return false;
