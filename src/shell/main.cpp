@@ -39,24 +39,30 @@ bool Set(const char* variable) {
   return value != nullptr && value[0] != '\0';
 }
 
-// Runs the terminal console, orvex-tty from this program's own directory, with the same
-// arguments but --tty; returns only when it cannot be started, with the exit status.
+// Runs the terminal console, orvex-tty from this program's own directory (from PATH when that
+// cannot be known), with the same arguments but --tty; returns only when it cannot be started,
+// with the exit status.
 int ExecTerminalConsole(int argc, char** argv) {
   char self[4096];
   ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  std::string directory = ".";
+  std::string program = "orvex-tty";
   if (length > 0) {
     std::string path(self, static_cast<size_t>(length));
     std::string::size_type slash = path.rfind('/');
-    if (slash != std::string::npos) directory = slash == 0 ? "/" : path.substr(0, slash);
+    if (slash != std::string::npos) program = path.substr(0, slash + 1) + program;
   }
-  std::string program = directory + "/orvex-tty";
   std::vector<char*> arguments{program.data()};
+  // --tty goes where it is an option, not where it is the file --config names.
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--tty") != 0) arguments.push_back(argv[i]);
+    if (std::strcmp(argv[i], "--config") == 0 && i + 1 < argc) {
+      arguments.push_back(argv[i++]);
+    } else if (std::strcmp(argv[i], "--tty") == 0) {
+      continue;
+    }
+    arguments.push_back(argv[i]);
   }
   arguments.push_back(nullptr);
-  execv(program.c_str(), arguments.data());
+  execvp(program.c_str(), arguments.data());
   int error = errno;
   if (error == ENOENT) {
     std::fprintf(stderr,
