@@ -32,6 +32,8 @@
 #include "pm/pm.h"
 #include "pm/testing.h"
 #include "scratch_directory.h"
+#include "base/main_dialog_ids.h"
+#include "outbound/outbound_refresh.h"
 #include "shell/main_dialog.h"
 #include "shell/orvex.h"
 
@@ -196,13 +198,20 @@ std::uint64_t StatusBytes(const std::string& status, const char* key) {
 
 [[noreturn]] void RunOrvex() {
   // As the main routine: Main, then its loop, here until the first rescan has filled the list
-  // and the dialog has been painted.
+  // and the dialog has been painted. The rescan command only starts the reading on the reader
+  // thread: it is done when no reading is pending and every node has its line.
   bool rescanned = false;
   PmSetMessageSpy([&](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM) {
     if (hwnd == MainDialogWindow && msg == WM_COMMAND && SHORT1FROMMP(mp1) == kCmdRescan) rescanned = true;
   });
+  const int nodes = fs::exists("outb.001") ? bench::kOutboundNodes : 0;  // the large hub has them
   Main application(0, nullptr);
-  if (PmPumpUntil([&] { return rescanned && WinIsWindowVisible(MainDialogWindow); }, 60000)) {
+  auto listed = [&] {
+    HWND list = WinWindowFromID(MainDialogWindow, kOutboundListId);
+    return static_cast<int>(WinSendMsg(list, LM_QUERYITEMCOUNT, 0, 0)) >= nodes;
+  };
+  if (PmPumpUntil([&] { return rescanned && WinIsWindowVisible(MainDialogWindow) && !OutboundRescanPending() && listed(); },
+                  60000)) {
     PmProcessEvents();
     ReportShown();
   }
