@@ -85,7 +85,17 @@ stop_stale "$demo/uplink"
 stop_stale "$demo/binkd"
 
 intro() {
-  [ $tty -eq 1 ] || intro
+  cat <<TEXT
+ORVEX demo in $demo
+  our node 2:5020/9999: binkd on 127.0.0.1:$(port_of "$demo/binkd"), log in "ORVEX: Pipe1"
+  uplink   2:5020/2:    binkd on 127.0.0.1:$(port_of "$demo/uplink"), log in "ORVEX: Pipe2"
+  2:5020/3 is in binkd's configuration but never answers.
+Type into the command box of "ORVEX: Main" (below the list), then Enter:
+  poll crash 2:5020/2
+  send normal 2:5020/2 files/Hello-Uplink.TXT
+Select a node's line and press v to open its items. ORVEX rescans the outbound every minute.
+Closing "ORVEX: Main" ends the demo and stops both binkd.
+TEXT
 }
 
 # ORVEX first: its log windows follow binkd's logs from their end, so binkd starts once they do.
