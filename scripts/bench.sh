@@ -4,7 +4,8 @@
 # Every benchmark runs three times and the median counts, which steadies the numbers on a busy
 # machine. Arguments go to every benchmark program after these (--benchmark_repetitions=5, ...).
 # ORVEX_BENCH_BUILD_DIR names the build directory (default build-release); ORVEX_BENCH_RESULTS
-# names a directory that keeps each program's JSON output and log (default: a temporary one).
+# names a directory that keeps each program's JSON output and log (default: a temporary one);
+# ORVEX_BENCH_PROGRAMS names the programs to run (default: every one, bench_startup_tty included).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -12,6 +13,11 @@ build=${ORVEX_BENCH_BUILD_DIR:-build-release}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVEX_BENCH=ON >/dev/null
 targets=()
 for source in bench/bench_*.cpp; do targets+=("$(basename "$source" .cpp)"); done
+# The start-up benchmark built on the terminal back end.
+targets+=(bench_startup_tty)
+if [ -n "${ORVEX_BENCH_PROGRAMS:-}" ]; then
+  read -r -a targets <<<"$ORVEX_BENCH_PROGRAMS"
+fi
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >/dev/null
 
 if [ -n "${ORVEX_BENCH_RESULTS:-}" ]; then
@@ -84,7 +90,7 @@ function counted(name, c) {
 /"real_time":/ { realTime = $2; gsub(/,/, "", realTime) }
 /"time_unit":/ { unit = $2; gsub(/[",]/, "", unit) }
 /"items_per_second":/ { itemsPerSecond = $2; gsub(/,/, "", itemsPerSecond) }
-/"(longest_pass_cpu_ms|longest_answer_ms|bytes|bytes_per_row)":/ {
+/"(longest_pass_cpu_ms|longest_answer_ms|bytes|bytes_per_row|resident_bytes|peak_resident_bytes)":/ {
   c = $1; gsub(/[":]/, "", c); v = $2; gsub(/,/, "", v); counter[c] = v
 }
 /"error_occurred": true/ { failed = 1 }
@@ -93,9 +99,9 @@ END {
   n = 0
   row[++n] = "Outbound rescan + walk of every node line, 5,000 nodes / 50,000 items|BM_RescanAndWalkNodes|plain directory walk with stat of the same tree|BM_PlainWalkWithStat"
   row[++n] = "Outbound rescan + fill of the main dialog list (offscreen, painted)|BM_RescanAndFillList|plain directory walk with stat of the same tree|BM_PlainWalkWithStat"
-  row[++n] = "Window thread's longest block while the rescan runs on the reader thread (goal < 50 ms)|BM_WindowBlockDuringRescan|the same rescan read and shown on the window thread|BM_RescanOnWindowThread"
+  row[++n] = "Window thread\047s longest block while the rescan runs on the reader thread (goal < 50 ms)|BM_WindowBlockDuringRescan|the same rescan read and shown on the window thread|BM_RescanOnWindowThread"
   row[++n] = "Refresh of one changed node (read + line shown), 5,000-node outbound|BM_RefreshOneNode|the same rescan read and shown on the window thread|BM_RescanOnWindowThread"
-  row[++n] = "Delay from a change on disk to the node's updated line (watch, 100 ms coalescing)|BM_ChangeToLine||"
+  row[++n] = "Delay from a change on disk to the node\047s updated line (watch, 100 ms coalescing)|BM_ChangeToLine||"
   row[++n] = "Nodelist index build, 40,000 entries (read, CRC check, index)|BM_BuildIndex|reading the file and counting its lines|BM_ReadAndCountLines"
   row[++n] = "Nodelist index build, 40,000 entries, CRC check left for a background thread|BM_BuildIndexDeferredCheck|reading the file and counting its lines|BM_ReadAndCountLines"
   row[++n] = "Nodelist CRC check alone|BM_CheckValue|reading the file and counting its lines|BM_ReadAndCountLines"
@@ -111,6 +117,14 @@ END {
   counterRow[++m] = "Memory of a full log list, 32,767 binkd lines (heap in use)|FullLogListMemory|bytes|per line|bytes_per_row"
   row[++n] = "Start-up to the main dialog shown, fresh system (empty outbound)|BM_StartOrvex|minimal program showing one dialog through the same layer|BM_StartMinimalDialog"
   row[++n] = "Start-up to the main dialog shown, large hub (5,000 nodes, 40,000-entry nodelist)|BM_StartOrvexLargeHub|minimal program showing one dialog through the same layer|BM_StartMinimalDialog"
+  row[++n] = "Terminal console start-up to the main dialog shown (pseudo-terminal 120×40), fresh system|BM_StartOrvexTty|the desktop program (offscreen Qt)|BM_StartOrvex"
+  row[++n] = "Terminal console start-up to the main dialog shown, large hub|BM_StartOrvexTtyLargeHub|the desktop program (offscreen Qt)|BM_StartOrvexLargeHub"
+  row[++n] = "Minimal program showing one dialog, terminal back end|BM_StartMinimalDialogTty|the same on Qt (offscreen)|BM_StartMinimalDialog"
+  # Memory of two benchmarks side by side: label|benchmark|counter|label|benchmark|counter.
+  memoryRow[++k] = "Resident memory with the main dialog shown (VmRSS), terminal console, fresh system|BM_StartOrvexTty|resident_bytes|the desktop program (offscreen Qt)|BM_StartOrvex|resident_bytes"
+  memoryRow[++k] = "Resident memory with the main dialog shown (VmRSS), terminal console, large hub|BM_StartOrvexTtyLargeHub|resident_bytes|the desktop program (offscreen Qt)|BM_StartOrvexLargeHub|resident_bytes"
+  memoryRow[++k] = "Peak resident memory until the main dialog is shown (VmHWM), terminal console, large hub|BM_StartOrvexTtyLargeHub|peak_resident_bytes|the desktop program (offscreen Qt)|BM_StartOrvexLargeHub|peak_resident_bytes"
+  memoryRow[++k] = "Resident memory of the minimal program (VmRSS), terminal back end|BM_StartMinimalDialogTty|resident_bytes|the same on Qt (offscreen)|BM_StartMinimalDialog|resident_bytes"
   print "| Measured | Time | Compared with | Time | Ratio |"
   print "|---|---:|---|---:|---:|"
   for (i = 1; i <= n; ++i) {
@@ -127,6 +141,12 @@ END {
     split(counterRow[i], f, "|")
     if (counted(f[2], f[3]) == "") continue
     printf "| %s | %s | %s | %s | |\n", f[1], counted(f[2], f[3]), f[4], counted(f[2], f[5])
+  }
+  for (i = 1; i <= k; ++i) {
+    split(memoryRow[i], f, "|")
+    if (counted(f[2], f[3]) == "" || counted(f[5], f[6]) == "") continue
+    printf "| %s | %s | %s | %s | %.2f× |\n", f[1], counted(f[2], f[3]), f[4], counted(f[5], f[6]),
+           counters[f[2], f[3]] / counters[f[5], f[6]]
   }
   printf "\nMeasured %s on %s CPUs at %s MHz, load average %s.\n", substr(date, 1, 10), cpus, mhz, load
 }

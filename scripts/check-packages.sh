@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Builds the Debian packages from a built tree and checks them as a Debian user meets them:
 #   - lintian finds no error or warning;
-#   - orvexctl's dependencies hold no Qt, orvex's hold Qt and orvexctl;
+#   - orvexctl's dependencies hold no Qt, orvex-tty's neither Qt nor X, orvex's hold Qt and
+#     orvexctl and recommend orvex-tty;
 #   - in a clean Debian 12 root (mmdebstrap, variant apt), apt installs orvexctl with what it
 #     needs, "orvexctl --version" and "orvexctl init" on a binkd configuration work, and
-#     "apt-get purge --autoremove" leaves the root as it was.
+#     "apt-get purge --autoremove" leaves the root as it was;
+#   - then the same for orvex-tty, the terminal console of a server without X: no Qt, X or
+#     XCB package comes with it, "orvex-tty --version" works, and the purge leaves nothing.
 # Usage: scripts/check-packages.sh BUILD_DIR. Needs root (chroot), mmdebstrap, lintian and the
 # network (Debian's packages). The clean root is made once and kept as a tarball in
 # $ORVEX_CACHE_DIR (default ~/.cache/orvex), renewed after a week; so are the packages apt
@@ -26,16 +29,24 @@ step "packages"
 cpack --config "$build/CPackConfig.cmake" -B "$work/packages" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; fail "cpack"; }
 server=$(ls "$work"/packages/orvexctl_*.deb)
 desktop=$(ls "$work"/packages/orvex_*.deb)
+terminal=$(ls "$work"/packages/orvex-tty_*.deb)
 
 step "lintian"
-lintian --fail-on error,warning "$server" "$desktop" || fail "lintian reports errors or warnings"
+lintian --fail-on error,warning "$server" "$desktop" "$terminal" || fail "lintian reports errors or warnings"
 
 step "dependencies"
 server_depends=$(dpkg-deb -f "$server" Depends)
 desktop_depends=$(dpkg-deb -f "$desktop" Depends)
+terminal_depends=$(dpkg-deb -f "$terminal" Depends)
 echo "orvexctl: $server_depends"
 echo "orvex: $desktop_depends"
+echo "orvex-tty: $terminal_depends"
 grep -qi 'qt' <<<"$server_depends" && fail "orvexctl depends on Qt"
+grep -Eqi 'qt|libx11|libxcb|libwayland|libpulse' <<<"$terminal_depends" && fail "orvex-tty depends on Qt or X"
+for needed in libncursesw6 "orvexctl (= "; do
+  grep -qF "$needed" <<<"$terminal_depends" || fail "orvex-tty does not depend on $needed"
+done
+[ "$(dpkg-deb -f "$desktop" Recommends)" = orvex-tty ] || fail "orvex does not recommend orvex-tty"
 grep -q 'libicu' <<<"$server_depends" || fail "orvexctl's computed dependencies miss the ICU library it links"
 for needed in libqt6widgets6 qt6-qpa-plugins fonts-dejavu-core "orvexctl (= "; do
   grep -qF "$needed" <<<"$desktop_depends" || fail "orvex does not depend on $needed"
@@ -120,5 +131,33 @@ in_root dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | grep -v '^ii ' | g
 listing >"$work/after"
 if ! diff -u "$work/before" "$work/after"; then
   fail "the removal left the root changed (diff above)"
+fi
+
+step "install orvex-tty"
+# Alone but for orvexctl, which it needs: apt takes both files, as it would take them from an
+# archive.
+cp "$server" "$terminal" "$chroot_dir/tmp/"
+in_root apt-get install -y -qq --no-install-recommends "/tmp/$(basename "$terminal")" "/tmp/$(basename "$server")" \
+  >"$work/install-tty.log" 2>&1 || { cat "$work/install-tty.log"; fail "apt-get install orvex-tty"; }
+cp "$chroot_dir"/var/cache/apt/archives/*.deb "$cache/archives/" 2>/dev/null || true
+graphical=$(in_root dpkg-query -W -f='${Package}\n' 'libqt6*' 'libx11*' 'libxcb*' 'libwayland*' 2>/dev/null || true)
+[ -z "$graphical" ] || fail "installing orvex-tty pulled Qt or X in: $graphical"
+
+step "orvex-tty --version"
+version=$(in_root orvex-tty --version)
+[ "$version" = "orvex-tty $(dpkg-deb -f "$terminal" Version)" ] || fail "orvex-tty --version says: $version"
+[ -e "$chroot_dir/usr/share/man/man1/orvex-tty.1.gz" ] || fail "no manual page orvex-tty(1)"
+# Without a terminal it says so instead of drawing into nothing.
+if in_root orvex-tty </dev/null >/dev/null 2>"$work/tty.err"; then fail "orvex-tty ran without a terminal"; fi
+grep -q 'must be a terminal' "$work/tty.err" || fail "orvex-tty without a terminal says: $(cat "$work/tty.err")"
+
+step "purge orvex-tty"
+in_root apt-get purge -y -qq --autoremove orvex-tty orvexctl >"$work/purge-tty.log" 2>&1 ||
+  { cat "$work/purge-tty.log"; fail "apt-get purge orvex-tty"; }
+in_root dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | grep -v '^ii ' | grep -v '^un ' &&
+  fail "packages left half-removed"
+listing >"$work/after-tty"
+if ! diff -u "$work/before" "$work/after-tty"; then
+  fail "the removal of orvex-tty left the root changed (diff above)"
 fi
 echo "packages install and remove cleanly"

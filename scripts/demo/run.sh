@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # Runs ORVEX on a demo system that scripts/make-demo.sh made, with the two binkd (our node and
 # its uplink) in the background. They are stopped by their process ids when ORVEX ends, and
-# also on Ctrl-C.
-#   scripts/demo/run.sh ORVEX-PROGRAM DEMO-DIR
+# also on Ctrl-C. With --tty the program is the terminal console, which gets this terminal; the
+# script's own messages then go to DEMO-DIR/demo.log, not over its screen.
+#   scripts/demo/run.sh [--tty] ORVEX-PROGRAM DEMO-DIR
 set -euo pipefail
+tty=0
+if [ "${1:-}" = --tty ]; then
+  tty=1
+  shift
+fi
 orvex=$(realpath "${1:?usage: run.sh ORVEX-PROGRAM DEMO-DIR}")
 demo=$(cd "${2:?usage: run.sh ORVEX-PROGRAM DEMO-DIR}" && pwd)
 binkd=$(command -v binkd || echo /usr/sbin/binkd)
@@ -78,19 +84,8 @@ start_binkd() { # DIR NAME
 stop_stale "$demo/uplink"
 stop_stale "$demo/binkd"
 
-# ORVEX first: its log windows follow binkd's logs from their end, so binkd starts once they do.
-(cd "$demo" && exec "$orvex") &
-orvex_pid=$!
-pids+=("$orvex_pid")
-if ! wait_for 200 following "$orvex_pid" "$demo/logs/binkd.log" ||
-   ! wait_for 50 following "$orvex_pid" "$demo/logs/uplink.log"; then
-  kill -0 "$orvex_pid" 2>/dev/null || { wait "$orvex_pid" || exit $?; exit 0; }
-  echo "demo: ORVEX does not follow binkd's logs yet; starting binkd anyway" >&2
-fi
-start_binkd "$demo/uplink" "the uplink 2:5020/2"
-start_binkd "$demo/binkd" "our node 2:5020/9999"
-
-cat <<TEXT
+intro() {
+  cat <<TEXT
 ORVEX demo in $demo
   our node 2:5020/9999: binkd on 127.0.0.1:$(port_of "$demo/binkd"), log in "ORVEX: Pipe1"
   uplink   2:5020/2:    binkd on 127.0.0.1:$(port_of "$demo/uplink"), log in "ORVEX: Pipe2"
@@ -101,10 +96,36 @@ Type into the command box of "ORVEX: Main" (below the list), then Enter:
 Select a node's line and press v to open its items. ORVEX rescans the outbound every minute.
 Closing "ORVEX: Main" ends the demo and stops both binkd.
 TEXT
+}
+
+# ORVEX first: its log windows follow binkd's logs from their end, so binkd starts once they do.
+if [ $tty -eq 1 ]; then
+  # The text stays on the terminal's normal screen; the console draws on its own and gives this
+  # one back when it ends. Started in the background without job control, a program reads
+  # /dev/null unless told otherwise: the terminal is handed over explicitly.
+  intro
+  echo "In the terminal: Alt+minus (or Shift+Esc) opens a window's system menu, Exit ends the demo."
+  exec 3<&0 4>&1
+  exec >>"$demo/demo.log" 2>&1
+  (cd "$demo" && exec "$orvex" <&3 >&4 3<&- 4>&-) &
+else
+  (cd "$demo" && exec "$orvex") &
+fi
+orvex_pid=$!
+pids+=("$orvex_pid")
+if ! wait_for 200 following "$orvex_pid" "$demo/logs/binkd.log" ||
+   ! wait_for 50 following "$orvex_pid" "$demo/logs/uplink.log"; then
+  kill -0 "$orvex_pid" 2>/dev/null || { wait "$orvex_pid" || exit $?; exit 0; }
+  echo "demo: ORVEX does not follow binkd's logs yet; starting binkd anyway" >&2
+fi
+start_binkd "$demo/uplink" "the uplink 2:5020/2"
+start_binkd "$demo/binkd" "our node 2:5020/9999"
+
+[ $tty -eq 1 ] || intro
 
 # Log windows open minimised; on a desktop without a task bar they could not be found, so the
 # demo brings them up once (the system menu's "Show all" does the same), the main dialog last.
-if [ -n "${DISPLAY:-}" ] && command -v xdotool >/dev/null; then
+if [ $tty -eq 0 ] && [ -n "${DISPLAY:-}" ] && command -v xdotool >/dev/null; then
   for title in 'ORVEX: Pipe1' 'ORVEX: Pipe2' 'ORVEX: Main'; do
     window=$(xdotool search --name "^$title\$" 2>/dev/null | head -n 1) || true
     [ -n "$window" ] && timeout 5 xdotool windowactivate --sync "$window" 2>/dev/null || true
@@ -112,3 +133,7 @@ if [ -n "${DISPLAY:-}" ] && command -v xdotool >/dev/null; then
 fi
 
 wait "$orvex_pid" || true
+if [ $tty -eq 1 ]; then
+  exec 1>&4 2>&1
+  if [ -s "$demo/demo.log" ]; then echo "demo: messages of this run are in $demo/demo.log"; fi
+fi

@@ -71,6 +71,8 @@ ProgramOptions ParseProgramOptions(int argc, char** argv) {
       options.version = true;
     } else if (word == "--help" || word == "-h") {
       options.help = true;
+    } else if (word == "--tty") {
+      options.tty = true;
     } else if (word == "--config" && index + 1 < argc && argv[index + 1] != nullptr && argv[index + 1][0] != '\0') {
       options.configFile = argv[++index];
     } else if (word.starts_with("--config=") && word.size() > 9) {

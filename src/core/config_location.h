@@ -20,6 +20,7 @@ struct ProgramOptions {
   std::string configFile;  // "" when not given
   bool version = false;
   bool help = false;
+  bool tty = false;      // --tty: the console in the terminal (orvex and orvex-tty only)
   int firstOperand = 1;  // index in argv of the first argument after the options
   std::string error;     // an unknown option, or --config without a file
 };

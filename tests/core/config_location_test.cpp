@@ -205,4 +205,20 @@ TEST(ProgramOptions, TakenBeforeTheCommand) {
   }
 }
 
+// --tty is an option like the others: --config after it still counts.
+TEST(ProgramOptions, TtyAmongTheOptions) {
+  std::vector<std::string> words{"orvex", "--tty", "--config", "a.cfg", "--version"};
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  settings::ProgramOptions options = settings::ParseProgramOptions(static_cast<int>(words.size()), argv.data());
+  EXPECT_TRUE(options.tty);
+  EXPECT_TRUE(options.version);
+  EXPECT_EQ(options.configFile, "a.cfg");
+  EXPECT_EQ(options.firstOperand, 5);
+  EXPECT_EQ(options.error, "");
+  settings::ProgramOptions without = settings::ParseProgramOptions(2, argv.data() + 3);
+  EXPECT_FALSE(without.tty);
+}
+
 }  // namespace

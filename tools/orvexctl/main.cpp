@@ -221,6 +221,8 @@ int main(int argc, char** argv) {
   // --config is already in force (the outbound was built from the named file); the command's
   // words follow the options.
   settings::ProgramOptions options = settings::ParseProgramOptions(argc, argv);
+  // --tty belongs to the console; orvexctl has no screen to choose.
+  if (options.error.empty() && options.tty) options.error = "unknown option --tty";
   if (!options.error.empty()) {
     std::fprintf(stderr, "orvexctl: %s\n", options.error.c_str());
     return Usage();
