@@ -1,7 +1,8 @@
 // A program on its own terminal for the session tests: it shows a dialog and runs it until a
 // signal ends the session. "close" closes the dialog on the session's end as the program's main
 // window does; "plain" leaves the signals to the layer; "show FILE" shows Cyrillic and wide
-// texts, writes the screen it composed to FILE once it has drawn it, and closes on the end.
+// texts, writes the screen it composed to FILE every 50 ms (the terminal may still be resized
+// once it has started), and closes on the end.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -27,9 +28,8 @@ const DlgTemplate kWideDialog{2, 2, "Почта 日本語 узла", WS_VISIBLE,
 const char* dumpFile = nullptr;
 
 MRESULT Proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  if (msg == WM_INITDLG && dumpFile != nullptr) WinStartTimer(0, hwnd, 1, 20);
+  if (msg == WM_INITDLG && dumpFile != nullptr) WinStartTimer(0, hwnd, 1, 50);
   if (msg == WM_TIMER) {
-    WinStopTimer(0, hwnd, 1);
     std::string text;
     for (const std::string& row : PmScreenText()) text += row + "\n";
     std::string temporary = std::string(dumpFile) + ".new";

@@ -1,7 +1,8 @@
-// The sound server's simple API for the terminal console, loaded when a tone is first played
+// The sound server's simple API for the terminal back end, loaded when a tone is first played
 // instead of linked: libpulse brings the X libraries with it (libX11, libxcb), which a server
 // that runs the console over SSH does not have. Without libpulse-simple.so.0 a tone finds no
 // server, as when none runs.
+#ifdef PM_HAVE_PULSE
 #include <dlfcn.h>
 #include <pulse/error.h>
 #include <pulse/simple.h>
@@ -56,3 +57,4 @@ int pa_simple_drain(pa_simple* s, int* error) { return Library().drain(s, error)
 void pa_simple_free(pa_simple* s) { Library().free(s); }
 
 }  // extern "C"
+#endif  // PM_HAVE_PULSE
