@@ -101,7 +101,9 @@ MRESULT CommandBoxKey(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 MRESULT OutboundListKey(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  if (IsCharacter(mp1)) {
+  // With Alt the letter is a button's mnemonic (Alt+N the Nodelist button, also without a
+  // selected line), which the dialog handles.
+  if (IsCharacter(mp1) && (SHORT1FROMMP(mp1) & KC_ALT) == 0) {
     USHORT key = AsciiLower(SHORT1FROMMP(mp2));
     char address[kSelectedAddressSize];
     if (key == 'n') {

@@ -4,6 +4,7 @@
 
 #include "commands/command_box.h"
 #include "commands/command_test_support.h"
+#include "pm/menu_testing.h"
 #include "pm/testing.h"
 #include "base/window_helpers.h"
 
@@ -165,6 +166,13 @@ TEST_F(OutboundListKeys, HotKeysOpenTheBrowserAndTheViewerForTheSelectedNode) {
     EXPECT_EQ(opened, std::vector<std::string>{row.title});
     EXPECT_EQ(Selection(), 0);
   }
+}
+
+TEST_F(OutboundListKeys, AltAndALetterIsTheButtonsMnemonicNotTheListsHotKey) {
+  WinSetFocus(HWND_DESKTOP, list);
+  PmPressKey(list, 'N', kKeyAlt);
+  PmPumpUntil([&] { return !opened.empty(); }, 2000);
+  EXPECT_EQ(opened, std::vector<std::string>{"ORVEX: Nodelist browser"}) << "no line is selected";
 }
 
 }  // namespace
