@@ -117,6 +117,20 @@ class Tmux {
     std::string row = Command({"display-message", "-p", "-t", "0", "#{cursor_y}"}).out;
     return row.empty() ? -1 : std::atoi(row.c_str());
   }
+  // Whether the cursor stands on the text (on its row, within a column of it): the focused
+  // control is the one showing the text.
+  bool CursorOn(const std::string& text) {
+    std::string row = CursorLine();
+    std::size_t at = row.find(text);
+    if (at == std::string::npos) return false;
+    auto columns = [](std::string_view bytes) {
+      return static_cast<int>(std::count_if(bytes.begin(), bytes.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+    };
+    int col = columns(std::string_view(row).substr(0, at));
+    std::string x = Command({"display-message", "-p", "-t", "0", "#{cursor_x}"}).out;
+    int cursor = x.empty() ? -1 : std::atoi(x.c_str());
+    return cursor >= col - 1 && cursor <= col + columns(text);
+  }
   // The text of the row the cursor is on.
   std::string CursorLine() {
     std::vector<std::string> rows = Rows(Screen());
@@ -319,11 +333,11 @@ void TtyDemoSession::ReflavourInTheViewer() {
            screen.find("Address:  2:5020/8") != std::string::npos && screen.find("Hello-Uplink.TXT") != std::string::npos;
   })) << tmux_->last;
   EXPECT_TRUE(WaitFor([&] { return fs::exists(Outbound("139c0008.bsy")); }, 5s)) << "the viewer holds no busy mark";
-  // Tab from the flavour buttons to the item list, where the item's row holds the cursor.
+  // Tab from the flavour buttons to the item list, where the cursor stands on the item.
   bool inList = false;
   for (int step = 0; step < 8 && !inList; ++step) {
-    tmux_->Keys({"Tab"});
-    inList = WaitFor([&] { return tmux_->CursorLine().find("Hello-Uplink.TXT") != std::string::npos; }, 500ms);
+    if (step > 0) tmux_->Keys({"Tab"});
+    inList = WaitFor([&] { return tmux_->CursorOn("Hello-Uplink.TXT"); }, 500ms);
   }
   ASSERT_TRUE(inList) << "Tab does not reach the item list:\n" << tmux_->Screen();
   tmux_->Keys({"Home"});  // selects the first item (the list starts with none selected)
