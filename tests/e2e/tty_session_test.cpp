@@ -25,6 +25,8 @@ using e2e::ChildOptions;
 using e2e::WaitFor;
 
 const fs::path kArtifacts = E2E_TTY_ARTIFACTS_DIR;
+// The file the operator sends: a Cyrillic name, typed in and shown back in UTF-8.
+const std::string kLetter = "Письмо.txt";
 
 std::string ReadFile(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -296,13 +298,14 @@ void TtyDemoSession::StartTheDemo() {
 void TtyDemoSession::SendFromTheCommandBox() {
   // (In the terminal the focus starts on the outbound list, not in the command box: the user
   // goes there with Shift+Tab, the command box being the dialog's last control.)
+  std::ofstream(demo_ / "files" / kLetter) << "Привет из 2:5020/9999\r\n";
   ASSERT_TRUE(FocusCommandBox()) << "the cursor does not reach the command box:\n" << tmux_->Screen();
-  tmux_->Type("send normal 2:5020/8 files/Hello-Uplink.TXT");
-  ASSERT_TRUE(tmux_->Shows("send normal 2:5020/8 files/Hello-Uplink.TXT")) << tmux_->last;
+  tmux_->Type("send normal 2:5020/8 files/Письмо.txt");
+  ASSERT_TRUE(tmux_->Shows("send normal 2:5020/8 files/Письмо.txt")) << tmux_->last;
   Keep("02-send-typed");
   tmux_->Keys({"Enter"});
   ASSERT_TRUE(WaitFor([&] { return fs::exists(Outbound("139c0008.flo")); }, 10s)) << "no flow file for 2:5020/8";
-  EXPECT_NE(ReadFile(Outbound("139c0008.flo")).find("Hello-Uplink.TXT"), std::string::npos);
+  EXPECT_NE(ReadFile(Outbound("139c0008.flo")).find(kLetter), std::string::npos);
   // The typed text leaves the box once the command is taken.
   EXPECT_TRUE(tmux_->Hides("send normal 2:5020/8")) << tmux_->last;
 
@@ -330,14 +333,14 @@ void TtyDemoSession::ReflavourInTheViewer() {
   tmux_->Keys({"v"});
   ASSERT_TRUE(tmux_->ScreenUntil([](const std::string& screen) {
     return screen.find("ORVEX: Outbound node viewer") != std::string::npos &&
-           screen.find("Address:  2:5020/8") != std::string::npos && screen.find("Hello-Uplink.TXT") != std::string::npos;
+           screen.find("Address:  2:5020/8") != std::string::npos && screen.find(kLetter) != std::string::npos;
   })) << tmux_->last;
   EXPECT_TRUE(WaitFor([&] { return fs::exists(Outbound("139c0008.bsy")); }, 5s)) << "the viewer holds no busy mark";
   // Tab from the flavour buttons to the item list, where the cursor stands on the item.
   bool inList = false;
   for (int step = 0; step < 8 && !inList; ++step) {
     if (step > 0) tmux_->Keys({"Tab"});
-    inList = WaitFor([&] { return tmux_->CursorOn("Hello-Uplink.TXT"); }, 500ms);
+    inList = WaitFor([&] { return tmux_->CursorOn(kLetter); }, 500ms);
   }
   ASSERT_TRUE(inList) << "Tab does not reach the item list:\n" << tmux_->Screen();
   tmux_->Keys({"Home"});  // selects the first item (the list starts with none selected)
@@ -350,7 +353,7 @@ void TtyDemoSession::ReflavourInTheViewer() {
   tmux_->Keys({"M-o"});
   ASSERT_TRUE(tmux_->Hides("ORVEX: Outbound node viewer")) << "Ok did not close the viewer:\n" << tmux_->last;
   EXPECT_TRUE(WaitFor([&] { return fs::exists(Outbound("139c0008.clo")); }, 10s)) << "no crash flow file";
-  EXPECT_NE(ReadFile(Outbound("139c0008.clo")).find("Hello-Uplink.TXT"), std::string::npos);
+  EXPECT_NE(ReadFile(Outbound("139c0008.clo")).find(kLetter), std::string::npos);
   EXPECT_FALSE(fs::exists(Outbound("139c0008.flo")));
   EXPECT_TRUE(WaitFor([&] { return !fs::exists(Outbound("139c0008.bsy")); }, 5s));
   Keep("06-after-ok");
