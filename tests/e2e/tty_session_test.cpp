@@ -296,8 +296,8 @@ void TtyDemoSession::StartTheDemo() {
 // A send typed into the command box queues a file for a node that had nothing; its line shows
 // in the main list with one file.
 void TtyDemoSession::SendFromTheCommandBox() {
-  // (In the terminal the focus starts on the outbound list, not in the command box: the user
-  // goes there with Shift+Tab, the command box being the dialog's last control.)
+  // Where the focus starts on the outbound list rather than in the command box, the user goes
+  // there with Shift+Tab (the command box is the dialog's last control); FocusCommandBox does.
   std::ofstream(demo_ / "files" / kLetter) << "Привет из 2:5020/9999\r\n";
   ASSERT_TRUE(FocusCommandBox()) << "the cursor does not reach the command box:\n" << tmux_->Screen();
   tmux_->Type("send normal 2:5020/8 files/Письмо.txt");
