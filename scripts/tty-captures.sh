@@ -31,8 +31,8 @@ tmux() { command tmux -L "$socket" -f /dev/null "$@"; }
 cleanup() {
   # Closing the pane ends run.sh (SIGHUP), which stops the console and both binkd.
   tmux kill-server 2>/dev/null || true
-  local tries
-  for tries in $(seq 50); do
+
+  for _ in $(seq 50); do
     [ -e "$work/demo/run.pid" ] || break
     sleep 0.1
   done
@@ -58,8 +58,8 @@ screen() { tmux capture-pane -p -t 0; }
 keys() { tmux send-keys -t 0 "$@"; }
 # Waits until the screen shows the text (up to 30 s).
 shows() {
-  local tries
-  for tries in $(seq 300); do
+
+  for _ in $(seq 300); do
     screen | grep -qF -- "$1" && return 0
     sleep 0.1
   done
@@ -69,9 +69,9 @@ shows() {
 }
 # Waits until the screen stops changing: the pictures show a settled console, not a test.
 settled() {
-  local before now tries
+  local before now
   before=$(screen)
-  for tries in $(seq 50); do
+  for _ in $(seq 50); do
     sleep 0.3
     now=$(screen)
     [ "$now" = "$before" ] && return 0
@@ -117,7 +117,7 @@ cut_window() { # TITLE FILE
 
 # The main dialog once binkd's first session (our bundles to the uplink) is over.
 shows "ORVEX: Main"
-for tries in $(seq 300); do
+for _ in $(seq 300); do
   grep -q 'done (to 2:5020/2@fidonet' "$demo/logs/binkd.log" 2>/dev/null && break
   sleep 0.1
 done
@@ -126,19 +126,19 @@ cut_window "ORVEX: Main" "$out/main.txt"
 
 # The node viewer of 2:5020/1 with its first item selected. The focus goes into the outbound
 # list (Tab until the cursor is on a node's line), down to the node, then v.
-for tries in $(seq 6); do
+for _ in $(seq 6); do
   cursor_line | grep -qE '│ [0-9]+:[0-9]+/[0-9]' && break
   keys Tab
   sleep 0.2
 done
-for tries in $(seq 20); do
+for _ in $(seq 20); do
   cursor_line | grep -qF '2:5020/1 ' && break
   keys Down
   sleep 0.1
 done
 keys v
 shows "ORVEX: Outbound node viewer"
-for tries in $(seq 8); do
+for _ in $(seq 8); do
   { cursor_on 139c0001.cut || cursor_on release.zip || cursor_on nodediff.a25; } && break
   keys Tab
   sleep 0.2
