@@ -488,6 +488,12 @@ void CloseTerminal() {
   termOutFd = -1;
 }
 
+void RingBell() {
+  if (term == nullptr) return;
+  std::fflush(termOut);
+  (void)!write(termOutFd, "\a", 1);
+}
+
 // Called from signal handlers: only async-signal-safe calls.
 void RestoreTerminalFromSignal() {
   if (termOutFd < 0) return;

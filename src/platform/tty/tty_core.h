@@ -25,6 +25,8 @@ int TerminalInputFd();
 void TerminalResized();
 // From a signal handler: leaves the alternate screen, shows the cursor, restores the modes.
 void RestoreTerminalFromSignal();
+// Sends the terminal's bell (window thread).
+void RingBell();
 // Reads every key and click waiting on the terminal and hands them to HandleKey/HandleMouse.
 void ReadTerminalInput();
 ScreenBuffer& Screen();
@@ -59,6 +61,10 @@ bool OverlayOpen();
 void ProcessOnce(int waitMs);
 void StopTimersOf(HWND hwnd);
 bool SessionEnding();
+// Any thread: the window thread sends one bell for each call.
+void AskForBell();
+// Tones (common/tone.cpp): each one rings this instead of the sound server; null: the server.
+void SetToneBell(void (*bell)());
 
 // Menus (menus.cpp): the menu open now, closed by the session's end.
 void CloseOpenMenus();

@@ -465,6 +465,107 @@ TEST(TtySession, TerminalRestoredOnSigterm) {
   }
 }
 
+// Runs the session child on a pseudo-terminal of its own until it ends; what it wrote, how it
+// ended and the terminal's modes afterwards. env: NAME=VALUE set (or NAME= unset) in the child.
+struct ChildRun {
+  std::string output;
+  int status = 0;
+  bool ended = false;
+  struct termios modes {};
+};
+
+ChildRun RunSessionChild(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+  ChildRun run;
+  int master = -1, slave = -1;
+  struct winsize size {};
+  size.ws_col = 80;
+  size.ws_row = 24;
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return run;
+  pid_t child = fork();
+  if (child == 0) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(slave, 2);
+    close(master);
+    setenv("TERM", "xterm-256color", 1);
+    for (const std::string& e : env) {
+      std::size_t eq = e.find('=');
+      if (eq + 1 == e.size()) unsetenv(e.substr(0, eq).c_str());
+      else setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+    }
+    std::vector<char*> argv{const_cast<char*>(TTY_SESSION_CHILD)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(TTY_SESSION_CHILD, argv.data());
+    _exit(127);
+  }
+  close(slave);
+  auto readSome = [&](int ms) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, ms) <= 0) return false;
+    char buffer[4096];
+    ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    run.output.append(buffer, static_cast<std::size_t>(n));
+    return true;
+  };
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!run.ended && std::chrono::steady_clock::now() < deadline) {
+    readSome(50);
+    run.ended = waitpid(child, &run.status, WNOHANG) == child;
+  }
+  while (readSome(50)) {
+  }
+  if (!run.ended) {
+    kill(child, SIGKILL);
+    waitpid(child, &run.status, 0);
+  }
+  tcgetattr(master, &run.modes);
+  close(master);
+  return run;
+}
+
+// A thread of the program crashes: the terminal is put back before the signal ends the process
+// (its default course, so a core dump or the shell's report still follow).
+TEST(TtySession, TerminalRestoredWhenAThreadCrashes) {
+  struct Case {
+    const char* kind;
+    int signal;
+  };
+  for (Case c : {Case{"abort", SIGABRT}, Case{"segv", SIGSEGV}, Case{"terminate", SIGABRT}}) {
+    SCOPED_TRACE(c.kind);
+    ChildRun run = RunSessionChild({"crash", c.kind});
+    ASSERT_TRUE(run.ended);
+    EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == c.signal) << run.status;
+    std::size_t entered = run.output.rfind("\x1b[?1049h");
+    ASSERT_NE(entered, std::string::npos);
+    ASSERT_NE(run.output.find("Session"), std::string::npos) << "the dialog showed before the crash";
+    std::size_t left = run.output.rfind("\x1b[?1049l");
+    ASSERT_NE(left, std::string::npos);
+    EXPECT_GT(left, entered);
+    EXPECT_TRUE(run.modes.c_lflag & ICANON);
+    EXPECT_TRUE(run.modes.c_lflag & ECHO);
+  }
+}
+
+// Over SSH a tone rings the terminal's bell, once per tone, even from another thread; on the
+// machine itself no bell goes to the terminal.
+TEST(TtySession, TonesRingTheTerminalBellOverSsh) {
+  struct Case {
+    const char* ssh;
+    long bells;
+  };
+  for (Case c : {Case{"SSH_CONNECTION=192.0.2.1 50000 192.0.2.2 22", 2}, Case{"SSH_CONNECTION=", 0}}) {
+    SCOPED_TRACE(c.ssh);
+    ChildRun run = RunSessionChild({"bell"}, {c.ssh});
+    ASSERT_TRUE(run.ended);
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\a'), c.bells);
+  }
+}
+
 // What curses sent is what the back end composed: a terminal emulator (tmux) shows the same rows,
 // Cyrillic and wide characters in the same columns.
 std::string Shell(const std::string& command) {
