@@ -524,7 +524,8 @@ void ComposeNow() {
 
 int ScreenCols() { return screen.Cols(); }
 int ScreenRows() { return screen.Rows(); }
-LONG DesktopHeightPx() { return RowsToPx(screen.Rows()); }
+// The last row is the key bar's: no window covers it.
+LONG DesktopHeightPx() { return RowsToPx(std::max(1, screen.Rows() - 1)); }
 
 namespace {
 

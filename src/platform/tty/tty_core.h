@@ -68,6 +68,8 @@ void SetToneBell(void (*bell)());
 
 // Menus (menus.cpp): the menu open now, closed by the session's end.
 void CloseOpenMenus();
+// The switch list as a menu under the frame's title (F2).
+void OpenWindowList(HWND frame);
 
 // Key translation (testing.cpp and frames.cpp): WM_CHAR's parameters for a key.
 bool KeyToChar(const KeyEvent& e, MPARAM* mp1, MPARAM* mp2);

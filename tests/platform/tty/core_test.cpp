@@ -127,8 +127,9 @@ TEST_F(TtyCore, FrameDrawsTitleBorderAndControlsInTheirCells) {
   EXPECT_NE(rows.back().find("┘"), std::string::npos);
   for (std::size_t r = 1; r + 1 < rows.size(); ++r) EXPECT_EQ(rows[r].rfind("│", 0), 0u) << r;
   // The label at x 8 units, y 40 of 64: 2 cells in, 3 rows down in the frame's content.
-  // The frame's 8 rows end a row (y 8 units) above the screen's last row; 40 rows in all.
-  int contentTop = 40 - 1 - 8;
+  // The frame's 8 rows end a row (y 8 units) above the desktop's last row; 40 rows in all, the
+  // last the key bar's.
+  int contentTop = 40 - 1 - 1 - 8;
   auto label = Locate("Name:");
   EXPECT_EQ(label.first, contentTop + 2);  // y 40 of 64 units, 8 high: the third row
   EXPECT_EQ(label.second, 4 + 2);          // the frame's content at column 4 (x 16 units), 2 cells in
@@ -169,15 +170,15 @@ TEST_F(TtyCore, LaterFrameIsOnTopAndFocusRaisesTheOther) {
   HWND form = Load(7001);
   HWND other = Load(7004);
   EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), other);
-  // Other (2 cells in, a row higher) covers Form's title and its label (row 33, column 6).
+  // Other (2 cells in, a row higher) covers Form's title and its label (row 32, column 6).
   EXPECT_NE(Locate("Other").first, -1);
   EXPECT_EQ(Locate("Form").first, -1);
-  EXPECT_EQ(Row(33).find("Name:"), std::string::npos) << "the label lies under Other";
+  EXPECT_EQ(Row(32).find("Name:"), std::string::npos) << "the label lies under Other";
   WinSetFocus(HWND_DESKTOP, form);
   PmProcessEvents();
   EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), form);
   EXPECT_NE(Locate("Form").first, -1);
-  EXPECT_EQ(Columns(Row(33).substr(0, Row(33).find("Name:"))), 6);
+  EXPECT_EQ(Columns(Row(32).substr(0, Row(32).find("Name:"))), 6);
   // The focus went to the first control that takes it.
   EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), WinWindowFromID(form, 11));
 }
@@ -348,6 +349,53 @@ TEST_F(TtyCore, TerminalResizeKeepsFramesReachable) {
   EXPECT_EQ(Columns(PmScreenText()[0]), 120);
 }
 
+void TypeOnTerminal(const std::string& bytes);
+
+// The last row is the key bar's: it names the keys, and no frame covers it, at the start nor
+// when the terminal shrinks to 80 x 24 with a frame at the desktop's bottom (its content's last
+// line, a status line, shows right above the bar).
+TEST_F(TtyCore, KeyBarOnTheLastRowStaysUncovered) {
+  HWND form = Load(7001);
+  WinSetWindowPos(form, HWND_TOP, 8 * 4, 0, 0, 0, SWP_MOVE);
+  PmProcessEvents();
+  for (auto [cols, rows] : {std::pair{120, 40}, std::pair{80, 24}}) {
+    SCOPED_TRACE(std::to_string(cols) + "x" + std::to_string(rows));
+    ResizePty(cols, rows);
+    ASSERT_TRUE(PmPumpUntil([&] { return PmScreenText().size() == static_cast<std::size_t>(rows); }));
+    std::vector<std::string> screen = PmScreenText();
+    EXPECT_NE(screen.back().find("F6 Next window"), std::string::npos) << screen.back();
+    EXPECT_NE(screen.back().find("F2 Window list"), std::string::npos) << screen.back();
+    EXPECT_EQ(screen.back().find("│"), std::string::npos) << screen.back();
+    EXPECT_EQ(screen[static_cast<std::size_t>(rows) - 2].rfind("   │", 0), 0u) << screen[static_cast<std::size_t>(rows) - 2];
+    EXPECT_NE(Locate("Form").first, -1);
+  }
+  ResizePty(120, 40);
+  ASSERT_TRUE(PmPumpUntil([] { return PmScreenText().size() == 40u; }));
+}
+
+// F2 lists the program's windows (terminals and tmux leave it to the program, unlike F10 or
+// Alt with digits); choosing one brings it forward with the focus.
+TEST_F(TtyCore, F2OpensTheWindowListFromTheTerminal) {
+  HWND form = Load(7001);
+  HWND other = Load(7004);
+  for (auto [hwnd, title] : {std::pair{form, "Form's task"}, std::pair{other, "Other's task"}}) {
+    SWCNTRL entry;
+    entry.hwnd = hwnd;
+    std::snprintf(entry.szSwtitle, sizeof entry.szSwtitle, "%s", title);
+    WinAddSwitchEntry(&entry);
+  }
+  ASSERT_EQ(WinQueryActiveWindow(HWND_DESKTOP), other);
+  TypeOnTerminal("\x1bOQ");  // F2 as xterm and tmux send it
+  ASSERT_TRUE(PmPumpUntil([] { return !PmOpenMenuItems().empty(); }));
+  std::vector<std::string> items = PmOpenMenuItems();
+  EXPECT_NE(std::find(items.begin(), items.end(), "Form's task"), items.end());
+  EXPECT_NE(std::find(items.begin(), items.end(), "Other's task"), items.end());
+  EXPECT_GE(Locate("Form's task").first, 0) << "the list is drawn";
+  PmChooseMenuItem("Form's task");
+  EXPECT_TRUE(PmPumpUntil([&] { return WinQueryActiveWindow(HWND_DESKTOP) == form; }));
+  EXPECT_TRUE(PmOpenMenuItems().empty());
+}
+
 TEST_F(TtyCore, SystemMenuOpensWithAltMinusAndClosesTheFrame) {
   HWND form = Load(7001);
   PmPressKey(WinWindowFromID(form, 11), kKeyMinus, kKeyAlt);
@@ -386,9 +434,9 @@ TEST_F(TtyCore, KeysAndClicksFromTheTerminal) {
   TypeOnTerminal("\x1b");  // Escape alone closes the menu once the terminal's wait has passed
   EXPECT_TRUE(PmPumpUntil([] { return PmOpenMenuItems().empty(); }));
   EXPECT_TRUE(WinIsWindowVisible(form));
-  // "Apply" (x 56 units: its button begins at column 4 + 14) on the frame's seventh row (37).
+  // "Apply" (x 56 units: its button begins at column 4 + 14) on the frame's seventh row (36).
   auto apply = Locate("Apply");
-  ASSERT_EQ(apply.first, 37);
+  ASSERT_EQ(apply.first, 36);
   ASSERT_GE(apply.second, 18);
   // The click, 1-based on the wire (SGR mouse reports).
   std::string at = std::to_string(apply.second + 1) + ";" + std::to_string(apply.first + 1);
