@@ -351,6 +351,31 @@ TEST_F(TtyCore, TerminalResizeKeepsFramesReachable) {
 
 void TypeOnTerminal(const std::string& bytes);
 
+// Only what changed goes to the terminal: a character typed into a field costs a few bytes, and
+// no pass clears the screen.
+TEST_F(TtyCore, OneChangedCharacterSendsOnlyThatCell) {
+  HWND form = Load(7001);
+  HWND name = WinWindowFromID(form, 11);
+  WinSetFocus(HWND_DESKTOP, name);
+  PmProcessEvents();
+  std::size_t before = 0;
+  // What the opening sent has arrived once the drain has nothing more for a pass.
+  ASSERT_TRUE(PmPumpUntil([&] {
+    std::size_t now = PmTtyOutput().size();
+    bool settled = now == before && now > 0;
+    before = now;
+    return settled;
+  }));
+  TypeOnTerminal("Q");
+  ASSERT_TRUE(PmPumpUntil([&] { return PmTtyOutput().find('Q', before) != std::string::npos; }));
+  PmProcessEvents();
+  std::string sent = PmTtyOutput().substr(before);
+  // The new character and the field's cursor block after it, with their colours: two cells.
+  EXPECT_LT(sent.size(), 128u) << "bytes for one cell and the cursor: " << testing::PrintToString(sent);
+  EXPECT_EQ(sent.find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(sent.find("\x1b[H\x1b[2J"), std::string::npos);
+}
+
 // The last row is the key bar's: it names the keys, and no frame covers it, at the start nor
 // when the terminal shrinks to 80 x 24 with a frame at the desktop's bottom (its content's last
 // line, a status line, shows right above the bar).
