@@ -470,6 +470,56 @@ TEST_F(TtyCore, KeysAndClicksFromTheTerminal) {
   EXPECT_EQ(rec.commands, std::vector<ULONG>{20});
 }
 
+// A dialog run from inside another's command (as a viewer opened from a list's key): its system
+// menu opens with Alt+minus and closes with Escape from the terminal, and Escape then cancels
+// the dialog, as the default dialog procedure answers the cancel command.
+struct NestedScript {
+  int step = 0, ticks = 0;
+  bool menuOpened = false, menuClosed = false;
+  ULONG result = 0;
+};
+NestedScript nested;
+
+MRESULT NestedProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_INITDLG) WinStartTimer(0, hwnd, 1, 30);
+  if (msg != WM_TIMER) return WinDefDlgProc(hwnd, msg, mp1, mp2);
+  if (++nested.ticks > 100) WinDismissDlg(hwnd, DID_ERROR);  // the script is stuck
+  if (nested.step == 0) {
+    TypeOnTerminal("\x1b-");
+    nested.step = 1;
+  } else if (nested.step == 1 && !PmOpenMenuItems().empty()) {
+    nested.menuOpened = true;
+    TypeOnTerminal("\x1b");
+    nested.step = 2;
+  } else if (nested.step == 2 && PmOpenMenuItems().empty()) {
+    nested.menuClosed = true;
+    TypeOnTerminal("\x1b");
+    nested.step = 3;
+  }
+  return 0;
+}
+
+MRESULT CommandRunsDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_COMMAND && SHORT1FROMMP(mp1) == 20) {
+    nested.result = WinProcessDlg(WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, NestedProc, NULLHANDLE, 7001, nullptr));
+    return 0;
+  }
+  return WinDefDlgProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(TtyCore, EscapeClosesTheMenuOfADialogRunInsideACommandThenCancelsIt) {
+  nested = NestedScript{};
+  HWND outer = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, CommandRunsDialogProc, NULLHANDLE, 7004, nullptr);
+  opened.push_back(outer);
+  WinShowWindow(outer, TRUE);
+  WinPostMsg(outer, WM_COMMAND, MPFROMSHORT(20), 0);
+  EXPECT_TRUE(PmPumpUntil([] { return nested.result != 0; }));
+  EXPECT_TRUE(nested.menuOpened);
+  EXPECT_TRUE(nested.menuClosed);
+  EXPECT_EQ(nested.result, static_cast<ULONG>(DID_CANCEL));
+  EXPECT_TRUE(WinIsWindowVisible(outer));
+}
+
 // A program on a pseudo-terminal of its own gets SIGTERM, or its user types Ctrl+C: the terminal
 // is put back (the alternate screen left, the modes restored) whether the program closes its
 // window on the session's end or leaves the signal to the layer.
