@@ -1,5 +1,8 @@
-// Speaker tones through the sound server. Without one, a tone still takes its time.
+// Speaker tones through the sound server, or the terminal's bell where the back end rings one
+// instead (a console over SSH has no speaker of its user's). Without either, a tone still takes
+// its time.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -20,6 +23,7 @@ namespace {
 
 std::mutex sinkMutex;
 std::function<void(ULONG, ULONG)> toneSink;
+std::atomic<void (*)()> toneBell{nullptr};
 
 bool PlayThroughServer(ULONG frequency, ULONG durationMs) {
 #ifdef PM_HAVE_PULSE
@@ -62,6 +66,11 @@ APIRET DosBeep(ULONG frequency, ULONG durationMs) {
     }
   }
   auto start = std::chrono::steady_clock::now();
+  if (void (*bell)() = toneBell.load()) {
+    bell();
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(durationMs));
+    return NO_ERROR;
+  }
   if (frequency < 37 || frequency > 32767 || !PlayThroughServer(frequency, durationMs)) {
     std::this_thread::sleep_until(start + std::chrono::milliseconds(durationMs));
   }
@@ -72,3 +81,7 @@ void PmSetToneSink(std::function<void(ULONG, ULONG)> sink) {
   std::lock_guard lock(sinkMutex);
   toneSink = std::move(sink);
 }
+
+namespace pm {
+void SetToneBell(void (*bell)()) { toneBell.store(bell); }
+}  // namespace pm

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -101,6 +102,41 @@ void SetSessionAction(void (*handler)(int)) {
   for (int signal : kSessionSignals) sigaction(signal, &action, nullptr);
 }
 
+// A crash (of any thread) puts the terminal back before the signal takes its default course;
+// the handler runs once (SA_RESETHAND), then the signal comes again with its default action.
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+void OnCrashSignal(int signal) {
+  RestoreTerminalFromSignal();
+  raise(signal);
+}
+
+std::terminate_handler previousTerminate = nullptr;
+
+// An exception nobody caught: the terminal comes back first, so that the runtime's words about
+// it (and the abort after them) land on the user's own screen.
+[[noreturn]] void OnTerminate() {
+  RestoreTerminalFromSignal();
+  if (previousTerminate != nullptr) previousTerminate();
+  std::abort();
+}
+
+void InstallCrashHandlers() {
+  struct sigaction action {};
+  action.sa_handler = OnCrashSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND | SA_NODEFER;
+  for (int signal : kCrashSignals) sigaction(signal, &action, nullptr);
+  static bool terminateSet = false;
+  if (!terminateSet) {
+    terminateSet = true;
+    previousTerminate = std::set_terminate(OnTerminate);
+  }
+}
+
+// Bells asked for by other threads; the window thread sends them.
+std::atomic<int> bellsPending{0};
+
 void InstallSignalHandlers() {
   struct sigaction action {};
   action.sa_handler = OnResizeSignal;
@@ -108,7 +144,10 @@ void InstallSignalHandlers() {
   action.sa_flags = SA_RESTART;
   sigaction(SIGWINCH, &action, nullptr);
   // Until the program names its main window, a termination signal restores the terminal.
-  if (TerminalOpen()) SetSessionAction(OnSessionSignal);
+  if (TerminalOpen()) {
+    SetSessionAction(OnSessionSignal);
+    InstallCrashHandlers();
+  }
 }
 
 bool TargetOpen() {
@@ -253,6 +292,7 @@ void ProcessOnce(int waitMs) {
     (void)!read(wakeFd, &value, sizeof value);
   }
   if (resizePending.exchange(false)) TerminalResized();
+  for (int bells = bellsPending.exchange(0); bells > 0; --bells) RingBell();
   HandleSessionSignal();
   RunCalls();
   if (n > 0 && TerminalInputFd() >= 0) {
@@ -265,6 +305,11 @@ void ProcessOnce(int waitMs) {
     composeWanted = false;
     ComposeNow();
   }
+}
+
+void AskForBell() {
+  bellsPending.fetch_add(1);
+  Wake();
 }
 
 bool RunModalLoop(const std::function<bool()>& done) {
@@ -287,6 +332,10 @@ HAB WinInitialize(ULONG) {
     OpenTerminal();
     initialized.store(true);
     InstallSignalHandlers();
+    // Over SSH the sound server (if any) is the far machine's: the user hears the bell of the
+    // terminal in front of them.
+    const char* ssh = std::getenv("SSH_CONNECTION");
+    SetToneBell(TerminalOpen() && ssh != nullptr && *ssh != '\0' ? AskForBell : nullptr);
   }
   if (OnWindowThread()) ++appRefs;
   return nextAnchor++;

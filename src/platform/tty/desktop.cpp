@@ -1,7 +1,18 @@
 // Icons (their pixels mean nothing on a terminal: a loaded pointer is a handle only), the switch
-// list (the program's own frames: a terminal has no other windows to switch to) and the process
-// of a window.
+// list (the program's own frames and, inside tmux, tmux's windows: the other programs a terminal
+// user switches to) and the process of a window.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include <algorithm>
 #include <cstdio>
@@ -26,6 +37,81 @@ std::vector<SWENTRY>& OwnEntries() {
   return entries;
 }
 HSWITCH nextSwitch = 1;
+
+// tmux's windows get switch handles of their own, above the program's.
+constexpr HSWITCH kFirstTmuxSwitch = 0x40000000;
+struct TmuxWindow {
+  std::string id;  // "@N", tmux's own name for the window, never a text of the user's
+  std::string name;
+};
+std::vector<TmuxWindow> tmuxWindows;  // as the last query found them; index = handle - first
+
+extern "C" char** environ;
+
+// Runs tmux with these arguments (no shell) and returns what it wrote, or false when it could
+// not run, failed or took more than two seconds. The tmux server is the one $TMUX names.
+bool RunTmux(const std::vector<std::string>& args, std::string* out) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv{const_cast<char*>("tmux")};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t child = -1;
+  int failed = posix_spawnp(&child, "tmux", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (failed != 0) {
+    close(fds[0]);
+    return false;
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  bool timedOut = false;
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd p{fds[0], POLLIN, 0};
+    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) {
+      timedOut = true;
+      break;
+    }
+    char buffer[4096];
+    ssize_t n = read(fds[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    if (out != nullptr) out->append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fds[0]);
+  if (timedOut) kill(child, SIGKILL);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return !timedOut && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool InsideTmux() {
+  const char* tmux = std::getenv("TMUX");
+  return tmux != nullptr && *tmux != '\0';
+}
+
+// tmux's windows of every session, by id and name.
+void QueryTmuxWindows() {
+  tmuxWindows.clear();
+  std::string listing;
+  if (!InsideTmux() || !RunTmux({"list-windows", "-a", "-F", "#{window_id}\t#{window_name}"}, &listing)) return;
+  std::size_t at = 0;
+  while (at < listing.size()) {
+    std::size_t end = listing.find('\n', at);
+    if (end == std::string::npos) end = listing.size();
+    std::string line = listing.substr(at, end - at);
+    at = end + 1;
+    std::size_t tab = line.find('\t');
+    if (tab == std::string::npos || line.empty() || line[0] != '@') continue;
+    tmuxWindows.push_back(TmuxWindow{line.substr(0, tab), line.substr(tab + 1)});
+  }
+}
 
 }  // namespace
 
@@ -58,6 +144,16 @@ ULONG WinQuerySwitchList(HAB, SWBLOCK* block, ULONG cbBuffer) {
   std::vector<SWENTRY> all;
   for (const SWENTRY& e : OwnEntries())
     if (pm::Find(e.swctl.hwnd) != nullptr) all.push_back(e);
+  QueryTmuxWindows();
+  for (std::size_t i = 0; i < tmuxWindows.size(); ++i) {
+    SWENTRY e{};
+    e.hswitch = kFirstTmuxSwitch + static_cast<HSWITCH>(i);
+    e.swctl.uchVisibility = SWL_VISIBLE;
+    e.swctl.fbJump = SWL_JUMPABLE;
+    std::snprintf(e.swctl.szSwtitle, sizeof e.swctl.szSwtitle, "%s", tmuxWindows[i].name.c_str());
+    text::TrimBrokenTail(e.swctl.szSwtitle);
+    all.push_back(e);
+  }
   if (block == nullptr || cbBuffer == 0) return static_cast<ULONG>(all.size());
   ULONG room = cbBuffer < sizeof(ULONG) ? 0 : static_cast<ULONG>((cbBuffer - sizeof(ULONG)) / sizeof(SWENTRY));
   ULONG n = std::min<ULONG>(room, static_cast<ULONG>(all.size()));
@@ -67,6 +163,16 @@ ULONG WinQuerySwitchList(HAB, SWBLOCK* block, ULONG cbBuffer) {
 }
 
 APIRET WinSwitchToProgram(HSWITCH hswitch) {
+  if (hswitch >= kFirstTmuxSwitch) {
+    std::size_t index = hswitch - kFirstTmuxSwitch;
+    if (index >= tmuxWindows.size()) return 1;
+    const std::string& id = tmuxWindows[index].id;
+    if (!RunTmux({"select-window", "-t", id}, nullptr)) return 1;
+    // A window of another session: the terminal's client goes over to that session (no client,
+    // as in a detached session, leaves it at the selection).
+    RunTmux({"switch-client", "-t", id}, nullptr);
+    return NO_ERROR;
+  }
   for (const SWENTRY& e : OwnEntries()) {
     if (e.hswitch != hswitch) continue;
     if (pm::Find(e.swctl.hwnd) == nullptr) return 1;

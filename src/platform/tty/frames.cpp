@@ -151,6 +151,11 @@ bool Mnemonic(HWND frame, char32_t ch) {
   return false;
 }
 
+// The keys a user needs first, on the last row.
+constexpr const char* kKeyHelp = "Tab Next field  Enter Ok  Esc Cancel  F6 Next window  F2 Window list  Alt+- Menu";
+constexpr Rgb kKeyBar = 0x008080;
+constexpr Rgb kKeyBarText = 0xFFFFFF;
+
 std::vector<std::pair<HWND, CellRect>> MinimizedChips() {
   std::vector<std::pair<HWND, CellRect>> chips;
   int col = 0, row = ScreenRows() - 1;
@@ -395,11 +400,18 @@ void PaintFrames(ScreenBuffer& screen) {
   }
   Canvas all(&screen, 0, 0, screen.Cols(), screen.Rows(), CellRect{0, 0, screen.Cols(), screen.Rows()},
              DesktopHeightPx());
+  // The key bar on the last row: the minimised frames from the left, the keys at the right as
+  // far as the chips leave room.
+  int bar = screen.Rows() - 1, chipsEnd = 0;
+  all.Fill(CellRect{0, bar, screen.Cols(), 1}, kKeyBar, kKeyBarText);
   for (const auto& [h, r] : MinimizedChips()) {
     Window* f = Find(h);
     all.Fill(r, kTitleInactive, kTitleText);
     all.Put(r.col + 1, r.row, FitColumns(f->text, r.cols - 2), kTitleText, kTitleInactive);
+    chipsEnd = r.Right() + 1;
   }
+  std::string keys = FitColumns(kKeyHelp, std::max(0, screen.Cols() - chipsEnd - 1));
+  all.Put(screen.Cols() - 1 - TextColumns(keys), bar, keys, kKeyBarText, kKeyBar);
 }
 
 void PushOverlay(Overlay* overlay) {
@@ -507,6 +519,10 @@ void HandleKey(const KeyEvent& e) {
   // and the next frame.
   if ((e.key == Key::Escape && e.shift) || (e.alt && e.key == Key::Char && (e.ch == U'-' || e.ch == U' '))) {
     OpenSystemMenu(frame, true);
+    return;
+  }
+  if (e.key == Key::F2 && !e.alt && !e.ctrl && !e.shift) {
+    OpenWindowList(frame);
     return;
   }
   if (e.key == Key::F6) {

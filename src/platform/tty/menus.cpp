@@ -318,6 +318,11 @@ MenuOverlay* TopMenu() { return openMenus.empty() ? nullptr : openMenus.back(); 
 
 }  // namespace
 
+void OpenWindowList(HWND frame) {
+  CloseOpenMenus();
+  if (Window* f = Find(frame)) ShowWindowList(f);
+}
+
 void CloseOpenMenus() {
   while (!openMenus.empty()) openMenus.back()->Close();
 }
@@ -366,7 +371,7 @@ MRESULT FrameSysCommand(HWND hwnd, MPARAM mp1) {
     case SC_MAXIMIZE: {
       if (!normalPositions.count(hwnd)) normalPositions[hwnd] = w->pos;
       // The whole screen with the frame's title bar and border on it.
-      LONG cx = ColsToPx(ScreenCols() - 2), cy = RowsToPx(ScreenRows() - 2);
+      LONG cx = ColsToPx(ScreenCols() - 2), cy = DesktopHeightPx() - RowsToPx(2);
       WinSetWindowPos(hwnd, HWND_TOP, kCellCx, kCellCy, cx, cy, SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ACTIVATE);
       break;
     }

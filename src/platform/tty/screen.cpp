@@ -488,6 +488,12 @@ void CloseTerminal() {
   termOutFd = -1;
 }
 
+void RingBell() {
+  if (term == nullptr) return;
+  std::fflush(termOut);
+  (void)!write(termOutFd, "\a", 1);
+}
+
 // Called from signal handlers: only async-signal-safe calls.
 void RestoreTerminalFromSignal() {
   if (termOutFd < 0) return;
@@ -518,7 +524,8 @@ void ComposeNow() {
 
 int ScreenCols() { return screen.Cols(); }
 int ScreenRows() { return screen.Rows(); }
-LONG DesktopHeightPx() { return RowsToPx(screen.Rows()); }
+// The last row is the key bar's: no window covers it.
+LONG DesktopHeightPx() { return RowsToPx(std::max(1, screen.Rows() - 1)); }
 
 namespace {
 

@@ -25,6 +25,8 @@ int TerminalInputFd();
 void TerminalResized();
 // From a signal handler: leaves the alternate screen, shows the cursor, restores the modes.
 void RestoreTerminalFromSignal();
+// Sends the terminal's bell (window thread).
+void RingBell();
 // Reads every key and click waiting on the terminal and hands them to HandleKey/HandleMouse.
 void ReadTerminalInput();
 ScreenBuffer& Screen();
@@ -59,9 +61,15 @@ bool OverlayOpen();
 void ProcessOnce(int waitMs);
 void StopTimersOf(HWND hwnd);
 bool SessionEnding();
+// Any thread: the window thread sends one bell for each call.
+void AskForBell();
+// Tones (common/tone.cpp): each one rings this instead of the sound server; null: the server.
+void SetToneBell(void (*bell)());
 
 // Menus (menus.cpp): the menu open now, closed by the session's end.
 void CloseOpenMenus();
+// The switch list as a menu under the frame's title (F2).
+void OpenWindowList(HWND frame);
 
 // Key translation (testing.cpp and frames.cpp): WM_CHAR's parameters for a key.
 bool KeyToChar(const KeyEvent& e, MPARAM* mp1, MPARAM* mp2);

@@ -2,7 +2,11 @@
 // commands do to the main dialog and the log windows.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,6 +19,7 @@
 #include "shell/main_dialog.h"
 #include "base/positions.h"
 #include "base/window_menu.h"
+#include "core/settings.h"
 #include "support/temp_dir.h"
 #include "support/window_probes.h"
 
@@ -234,6 +239,65 @@ TEST_F(WindowMenu, TheMailerItemSearchesTheTaskListForTheNameTakenOnce) {
   EXPECT_EQ(SwitchToMailer(), 0);
   RouteMenuCommand(window, kCmdMailer);
   EXPECT_EQ(WindowText(status), "Can't find orvex in task list.");
+}
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+  pclose(pipe);
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+// On a terminal inside tmux, tmux's windows are the other tasks: the Mailer item selects the
+// window whose name holds the task name. Outside tmux only the program's own frames are there.
+TEST_F(WindowMenu, InsideTmuxTheMailerItemSelectsTheMailersWindow) {
+  if (std::string(PmBackEndName()) != "tty") GTEST_SKIP() << "tmux's windows are a terminal's tasks";
+  if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+  dir.Write("orvex.cfg", "[mailer]\ntaskname=BinkD\n");
+  // The name is taken once per process: an earlier test of this process may have taken another.
+  std::string mailer = settings::KeptMailerTaskName() == "BinkD" ? "binkd-task" : settings::KeptMailerTaskName() + "-task";
+  std::string tmux = "tmux -L orvex-mailer-" + std::to_string(getpid()) + " -f /dev/null ";
+  struct Server {
+    std::string tmux;
+    ~Server() { Shell(tmux + "kill-server"); }
+  } server{tmux};
+  Shell(tmux + "new-session -d -s node -n '" + mailer + "' 'sleep 600'");
+  Shell(tmux + "new-window -d -t node -n 'Почта; $(echo x)' 'sleep 600'");
+  Shell(tmux + "new-window -t node -n shell 'sleep 600'");
+  std::string socket = Shell(tmux + "display-message -p '#{socket_path}'");
+  ASSERT_FALSE(socket.empty());
+  ASSERT_EQ(Shell(tmux + "display-message -p -t node '#W'"), "shell");
+  const char* before = std::getenv("TMUX");
+  std::string saved = before != nullptr ? before : "";
+
+  MainDialogWindow = Open();
+  HWND window = Open();
+  HWND status = WinWindowFromID(window, 5555);
+  unsetenv("TMUX");
+  RouteMenuCommand(window, kCmdMailer);
+  EXPECT_EQ(WindowText(status), "Can't find BinkD in task list.");
+  EXPECT_EQ(Shell(tmux + "display-message -p -t node '#W'"), "shell");
+
+  setenv("TMUX", (socket + ",1,0").c_str(), 1);
+  WinSetWindowText(status, "");
+  RouteMenuCommand(window, kCmdMailer);
+  EXPECT_EQ(WindowText(status), "");
+  EXPECT_EQ(Shell(tmux + "display-message -p -t node '#W'"), mailer);
+  // The window list shows them under their names, a name's own characters as they stand.
+  ULONG count = WinQuerySwitchList(0, nullptr, 0);
+  std::vector<ULONG> storage(1 + count * sizeof(SWENTRY) / sizeof(ULONG) + 1);
+  auto* block = reinterpret_cast<SWBLOCK*>(storage.data());
+  count = WinQuerySwitchList(0, block, static_cast<ULONG>(storage.size() * sizeof(ULONG)));
+  std::vector<std::string> titles;
+  for (ULONG i = 0; i < count; ++i) titles.push_back(block->aswentry[i].swctl.szSwtitle);
+  EXPECT_NE(std::find(titles.begin(), titles.end(), "Почта; $(echo x)"), titles.end());
+
+  if (saved.empty()) unsetenv("TMUX");
+  else setenv("TMUX", saved.c_str(), 1);
 }
 
 TEST_F(WindowMenu, TheMailerTaskNameIsReadAtEveryCall) {

@@ -127,8 +127,9 @@ TEST_F(TtyCore, FrameDrawsTitleBorderAndControlsInTheirCells) {
   EXPECT_NE(rows.back().find("┘"), std::string::npos);
   for (std::size_t r = 1; r + 1 < rows.size(); ++r) EXPECT_EQ(rows[r].rfind("│", 0), 0u) << r;
   // The label at x 8 units, y 40 of 64: 2 cells in, 3 rows down in the frame's content.
-  // The frame's 8 rows end a row (y 8 units) above the screen's last row; 40 rows in all.
-  int contentTop = 40 - 1 - 8;
+  // The frame's 8 rows end a row (y 8 units) above the desktop's last row; 40 rows in all, the
+  // last the key bar's.
+  int contentTop = 40 - 1 - 1 - 8;
   auto label = Locate("Name:");
   EXPECT_EQ(label.first, contentTop + 2);  // y 40 of 64 units, 8 high: the third row
   EXPECT_EQ(label.second, 4 + 2);          // the frame's content at column 4 (x 16 units), 2 cells in
@@ -169,15 +170,15 @@ TEST_F(TtyCore, LaterFrameIsOnTopAndFocusRaisesTheOther) {
   HWND form = Load(7001);
   HWND other = Load(7004);
   EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), other);
-  // Other (2 cells in, a row higher) covers Form's title and its label (row 33, column 6).
+  // Other (2 cells in, a row higher) covers Form's title and its label (row 32, column 6).
   EXPECT_NE(Locate("Other").first, -1);
   EXPECT_EQ(Locate("Form").first, -1);
-  EXPECT_EQ(Row(33).find("Name:"), std::string::npos) << "the label lies under Other";
+  EXPECT_EQ(Row(32).find("Name:"), std::string::npos) << "the label lies under Other";
   WinSetFocus(HWND_DESKTOP, form);
   PmProcessEvents();
   EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), form);
   EXPECT_NE(Locate("Form").first, -1);
-  EXPECT_EQ(Columns(Row(33).substr(0, Row(33).find("Name:"))), 6);
+  EXPECT_EQ(Columns(Row(32).substr(0, Row(32).find("Name:"))), 6);
   // The focus went to the first control that takes it.
   EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), WinWindowFromID(form, 11));
 }
@@ -348,6 +349,78 @@ TEST_F(TtyCore, TerminalResizeKeepsFramesReachable) {
   EXPECT_EQ(Columns(PmScreenText()[0]), 120);
 }
 
+void TypeOnTerminal(const std::string& bytes);
+
+// Only what changed goes to the terminal: a character typed into a field costs a few bytes, and
+// no pass clears the screen.
+TEST_F(TtyCore, OneChangedCharacterSendsOnlyThatCell) {
+  HWND form = Load(7001);
+  HWND name = WinWindowFromID(form, 11);
+  WinSetFocus(HWND_DESKTOP, name);
+  PmProcessEvents();
+  std::size_t before = 0;
+  // What the opening sent has arrived once the drain has nothing more for a pass.
+  ASSERT_TRUE(PmPumpUntil([&] {
+    std::size_t now = PmTtyOutput().size();
+    bool settled = now == before && now > 0;
+    before = now;
+    return settled;
+  }));
+  TypeOnTerminal("Q");
+  ASSERT_TRUE(PmPumpUntil([&] { return PmTtyOutput().find('Q', before) != std::string::npos; }));
+  PmProcessEvents();
+  std::string sent = PmTtyOutput().substr(before);
+  // The new character and the field's cursor block after it, with their colours: two cells.
+  EXPECT_LT(sent.size(), 128u) << "bytes for one cell and the cursor: " << testing::PrintToString(sent);
+  EXPECT_EQ(sent.find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(sent.find("\x1b[H\x1b[2J"), std::string::npos);
+}
+
+// The last row is the key bar's: it names the keys, and no frame covers it, at the start nor
+// when the terminal shrinks to 80 x 24 with a frame at the desktop's bottom (its content's last
+// line, a status line, shows right above the bar).
+TEST_F(TtyCore, KeyBarOnTheLastRowStaysUncovered) {
+  HWND form = Load(7001);
+  WinSetWindowPos(form, HWND_TOP, 8 * 4, 0, 0, 0, SWP_MOVE);
+  PmProcessEvents();
+  for (auto [cols, rows] : {std::pair{120, 40}, std::pair{80, 24}}) {
+    SCOPED_TRACE(std::to_string(cols) + "x" + std::to_string(rows));
+    ResizePty(cols, rows);
+    ASSERT_TRUE(PmPumpUntil([&] { return PmScreenText().size() == static_cast<std::size_t>(rows); }));
+    std::vector<std::string> screen = PmScreenText();
+    EXPECT_NE(screen.back().find("F6 Next window"), std::string::npos) << screen.back();
+    EXPECT_NE(screen.back().find("F2 Window list"), std::string::npos) << screen.back();
+    EXPECT_EQ(screen.back().find("│"), std::string::npos) << screen.back();
+    EXPECT_EQ(screen[static_cast<std::size_t>(rows) - 2].rfind("   │", 0), 0u) << screen[static_cast<std::size_t>(rows) - 2];
+    EXPECT_NE(Locate("Form").first, -1);
+  }
+  ResizePty(120, 40);
+  ASSERT_TRUE(PmPumpUntil([] { return PmScreenText().size() == 40u; }));
+}
+
+// F2 lists the program's windows (terminals and tmux leave it to the program, unlike F10 or
+// Alt with digits); choosing one brings it forward with the focus.
+TEST_F(TtyCore, F2OpensTheWindowListFromTheTerminal) {
+  HWND form = Load(7001);
+  HWND other = Load(7004);
+  for (auto [hwnd, title] : {std::pair{form, "Form's task"}, std::pair{other, "Other's task"}}) {
+    SWCNTRL entry;
+    entry.hwnd = hwnd;
+    std::snprintf(entry.szSwtitle, sizeof entry.szSwtitle, "%s", title);
+    WinAddSwitchEntry(&entry);
+  }
+  ASSERT_EQ(WinQueryActiveWindow(HWND_DESKTOP), other);
+  TypeOnTerminal("\x1bOQ");  // F2 as xterm and tmux send it
+  ASSERT_TRUE(PmPumpUntil([] { return !PmOpenMenuItems().empty(); }));
+  std::vector<std::string> items = PmOpenMenuItems();
+  EXPECT_NE(std::find(items.begin(), items.end(), "Form's task"), items.end());
+  EXPECT_NE(std::find(items.begin(), items.end(), "Other's task"), items.end());
+  EXPECT_GE(Locate("Form's task").first, 0) << "the list is drawn";
+  PmChooseMenuItem("Form's task");
+  EXPECT_TRUE(PmPumpUntil([&] { return WinQueryActiveWindow(HWND_DESKTOP) == form; }));
+  EXPECT_TRUE(PmOpenMenuItems().empty());
+}
+
 TEST_F(TtyCore, SystemMenuOpensWithAltMinusAndClosesTheFrame) {
   HWND form = Load(7001);
   PmPressKey(WinWindowFromID(form, 11), kKeyMinus, kKeyAlt);
@@ -386,15 +459,65 @@ TEST_F(TtyCore, KeysAndClicksFromTheTerminal) {
   TypeOnTerminal("\x1b");  // Escape alone closes the menu once the terminal's wait has passed
   EXPECT_TRUE(PmPumpUntil([] { return PmOpenMenuItems().empty(); }));
   EXPECT_TRUE(WinIsWindowVisible(form));
-  // "Apply" (x 56 units: its button begins at column 4 + 14) on the frame's seventh row (37).
+  // "Apply" (x 56 units: its button begins at column 4 + 14) on the frame's seventh row (36).
   auto apply = Locate("Apply");
-  ASSERT_EQ(apply.first, 37);
+  ASSERT_EQ(apply.first, 36);
   ASSERT_GE(apply.second, 18);
   // The click, 1-based on the wire (SGR mouse reports).
   std::string at = std::to_string(apply.second + 1) + ";" + std::to_string(apply.first + 1);
   TypeOnTerminal("\x1b[<0;" + at + "M\x1b[<0;" + at + "m");
   EXPECT_TRUE(PmPumpUntil([] { return !rec.commands.empty(); }));
   EXPECT_EQ(rec.commands, std::vector<ULONG>{20});
+}
+
+// A dialog run from inside another's command (as a viewer opened from a list's key): its system
+// menu opens with Alt+minus and closes with Escape from the terminal, and Escape then cancels
+// the dialog, as the default dialog procedure answers the cancel command.
+struct NestedScript {
+  int step = 0, ticks = 0;
+  bool menuOpened = false, menuClosed = false;
+  ULONG result = 0;
+};
+NestedScript nested;
+
+MRESULT NestedProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_INITDLG) WinStartTimer(0, hwnd, 1, 30);
+  if (msg != WM_TIMER) return WinDefDlgProc(hwnd, msg, mp1, mp2);
+  if (++nested.ticks > 100) WinDismissDlg(hwnd, DID_ERROR);  // the script is stuck
+  if (nested.step == 0) {
+    TypeOnTerminal("\x1b-");
+    nested.step = 1;
+  } else if (nested.step == 1 && !PmOpenMenuItems().empty()) {
+    nested.menuOpened = true;
+    TypeOnTerminal("\x1b");
+    nested.step = 2;
+  } else if (nested.step == 2 && PmOpenMenuItems().empty()) {
+    nested.menuClosed = true;
+    TypeOnTerminal("\x1b");
+    nested.step = 3;
+  }
+  return 0;
+}
+
+MRESULT CommandRunsDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_COMMAND && SHORT1FROMMP(mp1) == 20) {
+    nested.result = WinProcessDlg(WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, NestedProc, NULLHANDLE, 7001, nullptr));
+    return 0;
+  }
+  return WinDefDlgProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(TtyCore, EscapeClosesTheMenuOfADialogRunInsideACommandThenCancelsIt) {
+  nested = NestedScript{};
+  HWND outer = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, CommandRunsDialogProc, NULLHANDLE, 7004, nullptr);
+  opened.push_back(outer);
+  WinShowWindow(outer, TRUE);
+  WinPostMsg(outer, WM_COMMAND, MPFROMSHORT(20), 0);
+  EXPECT_TRUE(PmPumpUntil([] { return nested.result != 0; }));
+  EXPECT_TRUE(nested.menuOpened);
+  EXPECT_TRUE(nested.menuClosed);
+  EXPECT_EQ(nested.result, static_cast<ULONG>(DID_CANCEL));
+  EXPECT_TRUE(WinIsWindowVisible(outer));
 }
 
 // A program on a pseudo-terminal of its own gets SIGTERM, or its user types Ctrl+C: the terminal
@@ -462,6 +585,107 @@ TEST(TtySession, TerminalRestoredOnSigterm) {
     EXPECT_TRUE(modes.c_lflag & ICANON) << mode;
     EXPECT_TRUE(modes.c_lflag & ECHO) << mode;
     close(master);
+  }
+}
+
+// Runs the session child on a pseudo-terminal of its own until it ends; what it wrote, how it
+// ended and the terminal's modes afterwards. env: NAME=VALUE set (or NAME= unset) in the child.
+struct ChildRun {
+  std::string output;
+  int status = 0;
+  bool ended = false;
+  struct termios modes {};
+};
+
+ChildRun RunSessionChild(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+  ChildRun run;
+  int master = -1, slave = -1;
+  struct winsize size {};
+  size.ws_col = 80;
+  size.ws_row = 24;
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return run;
+  pid_t child = fork();
+  if (child == 0) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(slave, 2);
+    close(master);
+    setenv("TERM", "xterm-256color", 1);
+    for (const std::string& e : env) {
+      std::size_t eq = e.find('=');
+      if (eq + 1 == e.size()) unsetenv(e.substr(0, eq).c_str());
+      else setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+    }
+    std::vector<char*> argv{const_cast<char*>(TTY_SESSION_CHILD)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(TTY_SESSION_CHILD, argv.data());
+    _exit(127);
+  }
+  close(slave);
+  auto readSome = [&](int ms) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, ms) <= 0) return false;
+    char buffer[4096];
+    ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    run.output.append(buffer, static_cast<std::size_t>(n));
+    return true;
+  };
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!run.ended && std::chrono::steady_clock::now() < deadline) {
+    readSome(50);
+    run.ended = waitpid(child, &run.status, WNOHANG) == child;
+  }
+  while (readSome(50)) {
+  }
+  if (!run.ended) {
+    kill(child, SIGKILL);
+    waitpid(child, &run.status, 0);
+  }
+  tcgetattr(master, &run.modes);
+  close(master);
+  return run;
+}
+
+// A thread of the program crashes: the terminal is put back before the signal ends the process
+// (its default course, so a core dump or the shell's report still follow).
+TEST(TtySession, TerminalRestoredWhenAThreadCrashes) {
+  struct Case {
+    const char* kind;
+    int signal;
+  };
+  for (Case c : {Case{"abort", SIGABRT}, Case{"segv", SIGSEGV}, Case{"terminate", SIGABRT}}) {
+    SCOPED_TRACE(c.kind);
+    ChildRun run = RunSessionChild({"crash", c.kind});
+    ASSERT_TRUE(run.ended);
+    EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == c.signal) << run.status;
+    std::size_t entered = run.output.rfind("\x1b[?1049h");
+    ASSERT_NE(entered, std::string::npos);
+    ASSERT_NE(run.output.find("Session"), std::string::npos) << "the dialog showed before the crash";
+    std::size_t left = run.output.rfind("\x1b[?1049l");
+    ASSERT_NE(left, std::string::npos);
+    EXPECT_GT(left, entered);
+    EXPECT_TRUE(run.modes.c_lflag & ICANON);
+    EXPECT_TRUE(run.modes.c_lflag & ECHO);
+  }
+}
+
+// Over SSH a tone rings the terminal's bell, once per tone, even from another thread; on the
+// machine itself no bell goes to the terminal.
+TEST(TtySession, TonesRingTheTerminalBellOverSsh) {
+  struct Case {
+    const char* ssh;
+    long bells;
+  };
+  for (Case c : {Case{"SSH_CONNECTION=192.0.2.1 50000 192.0.2.2 22", 2}, Case{"SSH_CONNECTION=", 0}}) {
+    SCOPED_TRACE(c.ssh);
+    ChildRun run = RunSessionChild({"bell"}, {c.ssh});
+    ASSERT_TRUE(run.ended);
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\a'), c.bells);
   }
 }
 

@@ -2,11 +2,15 @@
 // signal ends the session. "close" closes the dialog on the session's end as the program's main
 // window does; "plain" leaves the signals to the layer; "show FILE" shows Cyrillic and wide
 // texts, writes the screen it composed to FILE every 50 ms (the terminal may still be resized
-// once it has started), and closes on the end.
+// once it has started), and closes on the end. "crash abort|segv|terminate" crashes a thread of
+// its own once the dialog shows; "bell" sounds two tones from a thread of its own and ends.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <cstdlib>
+#include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "pm/pm.h"
 #include "pm/tty_testing.h"
@@ -26,9 +30,38 @@ const DlgTemplate kWideDialog{2, 2, "Почта 日本語 узла", WS_VISIBLE,
                               nullptr, kWideItems, 2};
 
 const char* dumpFile = nullptr;
+std::string crash;
+bool bell = false;
+
+void Crash() {
+  if (crash == "abort") std::abort();
+  if (crash == "segv") {
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
+  }
+  throw std::runtime_error("nobody catches this");
+}
 
 MRESULT Proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  if (msg == WM_INITDLG && dumpFile != nullptr) WinStartTimer(0, hwnd, 1, 50);
+  if (msg == WM_INITDLG && (dumpFile != nullptr || !crash.empty() || bell)) WinStartTimer(0, hwnd, 1, 50);
+  if (msg == WM_TIMER && !crash.empty()) {
+    WinStopTimer(0, hwnd, 1);
+    std::thread(Crash).detach();
+    return 0;
+  }
+  if (msg == WM_TIMER && bell && SHORT1FROMMP(mp1) == 1) {
+    WinStopTimer(0, hwnd, 1);
+    std::thread([] {
+      DosBeep(800, 20);
+      DosBeep(600, 20);
+    }).join();
+    WinStartTimer(0, hwnd, 2, 100);
+    return 0;
+  }
+  if (msg == WM_TIMER && bell) {
+    WinDismissDlg(hwnd, DID_CANCEL);
+    return 0;
+  }
   if (msg == WM_TIMER) {
     std::string text;
     for (const std::string& row : PmScreenText()) text += row + "\n";
@@ -46,6 +79,8 @@ int main(int argc, char** argv) {
   bool show = argc > 2 && std::strcmp(argv[1], "show") == 0;
   bool close = show || (argc > 1 && std::strcmp(argv[1], "close") == 0);
   if (show) dumpFile = argv[2];
+  if (argc > 2 && std::strcmp(argv[1], "crash") == 0) crash = argv[2];
+  bell = argc > 1 && std::strcmp(argv[1], "bell") == 0;
   HAB hab = WinInitialize(0);
   HMQ hmq = WinCreateMsgQueue(hab, 0);
   PmRegisterDialogTemplate(&kDialog);
