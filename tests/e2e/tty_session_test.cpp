@@ -344,10 +344,10 @@ void TtyDemoSession::ReflavourInTheViewer() {
   }
   ASSERT_TRUE(inList) << "Tab does not reach the item list:\n" << tmux_->Screen();
   tmux_->Keys({"Home"});  // selects the first item (the list starts with none selected)
-  ASSERT_TRUE(tmux_->Shows("(*) Norma")) << "selecting the item did not show its flavour:\n" << tmux_->last;
+  ASSERT_TRUE(tmux_->Shows("(*)Normal")) << "selecting the item did not show its flavour:\n" << tmux_->last;
   Keep("04-viewer");
   tmux_->Keys({"M-r"});
-  ASSERT_TRUE(tmux_->Shows("(*) Crash")) << tmux_->last;
+  ASSERT_TRUE(tmux_->Shows("(*)Crash")) << tmux_->last;
   EXPECT_TRUE(fs::exists(Outbound("139c0008.flo"))) << "changed before Ok";
   Keep("05-reflavoured");
   tmux_->Keys({"M-o"});

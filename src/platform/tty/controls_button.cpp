@@ -32,6 +32,17 @@ std::vector<HWND> RadioGroup(const Window& w) {
   return std::vector<HWND>(first, last);
 }
 
+// A template's narrow button gives its text the blank after the mark ("(*)Immed.") so that the
+// text shows whole; a radio group gives it up together, so its texts stay in one column.
+bool GivesUpTheBlank(const Window& w) {
+  auto tight = [](const Window& b) { return 4 + TextColumns(WithoutMnemonic(b.text)) > CellsOf(b).cols; };
+  if (!IsRadio(w.style)) return tight(w);
+  for (HWND h : RadioGroup(w)) {
+    if (const Window* b = Find(h); b != nullptr && tight(*b)) return true;
+  }
+  return false;
+}
+
 class Button : public Control {
  public:
   explicit Button(ULONG style) : checkable_(IsRadio(style) || IsCheckBox(style)) {}
@@ -43,6 +54,7 @@ class Button : public Control {
     int row = (canvas.Rows() - 1) / 2;
     if (!checkable_) return PaintPush(w, canvas, row, fg, bg, focused);
     std::string mark = IsRadio(w.style) ? (checked ? "(*) " : "( ) ") : (checked ? "[x] " : "[ ] ");
+    if (GivesUpTheBlank(w)) mark.pop_back();
     int used = canvas.Put(0, row, mark, fg, bg);
     PutMnemonicText(canvas, used, row, w.text, fg, bg);
     if (focused) {

@@ -269,6 +269,23 @@ TEST_F(TtyControls, AComboBoxDropsItsHistoryDownAndTakesAnItem) {
   EXPECT_TRUE(heard.empty()) << "Enter in the list pressed no button";
 }
 
+// A template's radio button of 36 units (9 cells) for "Immed.": the marks of its group give up
+// their blank so the whole text shows and the texts stay in one column.
+TEST_F(TtyControls, ANarrowRadioButtonKeepsItsWholeText) {
+  HWND radio = Control(kRadio1);
+  WinSendMsg(radio, BM_SETCHECK, MPFROMSHORT(1), 0);
+  SWP swp;
+  WinQueryWindowPos(radio, &swp);
+  WinSetWindowPos(radio, NULLHANDLE, 0, 0, 9 * 8, swp.cy, SWP_SIZE);
+  PmProcessEvents();
+  EXPECT_EQ(Row(radio), "(*)Immed.");
+  EXPECT_EQ(Row(Control(kRadio2)).substr(0, 8), "( )Crash") << "its group, wide enough, follows";
+  WinSetWindowPos(radio, NULLHANDLE, 0, 0, 10 * 8, swp.cy, SWP_SIZE);
+  PmProcessEvents();
+  EXPECT_EQ(Row(radio), "(*) Immed.");
+  EXPECT_EQ(Row(Control(kRadio2)).substr(0, 9), "( ) Crash");
+}
+
 TEST_F(TtyControls, ArrowsMoveThroughARadioGroupAndCheckAsTheyGo) {
   WinSendMsg(Control(kRadio1), BM_SETCHECK, MPFROMSHORT(1), 0);
   EXPECT_EQ(Row(Control(kRadio1)).substr(0, 10), "(*) Immed.");
