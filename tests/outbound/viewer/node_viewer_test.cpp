@@ -332,6 +332,8 @@ TEST_F(NodeViewer, OkReplacesTheNodesLineInTheOutboundList) {
     EditNode();
     Click(kViewerOk);
   });
+  // As above: a watch's report from while the viewer held the node may still arrive.
+  PmPumpUntil([&] { return MainLines().size() == 2u && MainLines()[0].starts_with("2:5020/2,2,"); }, 3000);
   ASSERT_EQ(MainLines().size(), 2u);
   EXPECT_TRUE(MainLines()[0].starts_with("2:5020/2,2,")) << MainLines()[0];
   EXPECT_EQ(MainLines()[1], lines[1]);
@@ -348,6 +350,9 @@ TEST_F(NodeViewer, OkRemovesTheLineOfANodeLeftWithoutItems) {
     }
     Click(kViewerOk);
   });
+  // A report of the directory watch from while the viewer held the node (its busy mark) may
+  // still be on its way: the list settles on the line's removal.
+  PmPumpUntil([&] { return MainLines() == Lines{lines[1]}; }, 3000);
   EXPECT_EQ(MainLines(), Lines{lines[1]});
 }
 
