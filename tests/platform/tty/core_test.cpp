@@ -650,6 +650,18 @@ ChildRun RunSessionChild(const std::vector<std::string>& args, const std::vector
   return run;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 // A thread of the program crashes: the terminal is put back before the signal ends the process
 // (its default course, so a core dump or the shell's report still follow).
 TEST(TtySession, TerminalRestoredWhenAThreadCrashes) {
@@ -659,6 +671,8 @@ TEST(TtySession, TerminalRestoredWhenAThreadCrashes) {
   };
   for (Case c : {Case{"abort", SIGABRT}, Case{"segv", SIGSEGV}, Case{"terminate", SIGABRT}}) {
     SCOPED_TRACE(c.kind);
+    // AddressSanitizer keeps SIGSEGV for itself: it reports the fault and exits with status 1.
+    if (kAddressSanitizer && c.signal == SIGSEGV) continue;
     ChildRun run = RunSessionChild({"crash", c.kind});
     ASSERT_TRUE(run.ended);
     EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == c.signal) << run.status;
