@@ -346,50 +346,6 @@ HWND WinWindowFromID(HWND parent, ULONG id) {
   });
 }
 
-USHORT WinQueryWindowUShort(HWND hwnd, LONG index) {
-  return OnWindowThreadResult<USHORT>([&]() -> USHORT {
-    Window* w = Find(hwnd);
-    if (w == nullptr) return 0;
-    return index == QWS_ID ? w->id : static_cast<USHORT>(w->words[index]);
-  });
-}
-
-BOOL WinSetWindowULong(HWND hwnd, LONG index, ULONG value) {
-  return WinSetWindowPtr(hwnd, index, reinterpret_cast<void*>(static_cast<std::uintptr_t>(value)));
-}
-
-ULONG WinQueryWindowULong(HWND hwnd, LONG index) {
-  return static_cast<ULONG>(reinterpret_cast<std::uintptr_t>(WinQueryWindowPtr(hwnd, index)));
-}
-
-BOOL WinSetWindowPtr(HWND hwnd, LONG index, void* value) {
-  return OnWindowThreadResult<BOOL>([&]() -> BOOL {
-    Window* w = Find(hwnd);
-    if (w == nullptr) return FALSE;
-    w->words[index] = reinterpret_cast<std::uintptr_t>(value);
-    return TRUE;
-  });
-}
-
-void* WinQueryWindowPtr(HWND hwnd, LONG index) {
-  return OnWindowThreadResult<void*>([&]() -> void* {
-    Window* w = Find(hwnd);
-    if (w == nullptr) return nullptr;
-    auto it = w->words.find(index);
-    return it == w->words.end() ? nullptr : reinterpret_cast<void*>(it->second);
-  });
-}
-
-const char* PmWindowClass(HWND hwnd) {
-  Window* w = Find(hwnd);
-  return w ? w->className.c_str() : "";
-}
-
-ULONG WinQueryWindowStyle(HWND hwnd) {
-  Window* w = Find(hwnd);
-  return w ? w->style : 0;
-}
-
 // Texts: every change and query is a message through the window's procedure, so subclasses see
 // it; from another thread the call waits for the window thread.
 BOOL WinSetWindowText(HWND hwnd, const char* text) {
