@@ -739,15 +739,19 @@ struct TerminalCase {
 
 TEST(TtyTerminal, TmuxShowsTheComposedScreen) {
   if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+  int run = 0;
   for (TerminalCase c : {TerminalCase{"", "48;5;18"}, TerminalCase{"xterm", "44"}}) {
     SCOPED_TRACE(*c.term ? c.term : "tmux's own");
     char dir[] = "/tmp/orvex-tty-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     std::string dump = std::string(dir) + "/screen.txt";
-    std::string socket = std::string("orvex-tty-") + std::to_string(getpid());
+    // A server of its own for each case: kill-server returns before the old server has gone, and
+    // a new session may reach the dying one.
+    std::string socket = "orvex-tty-" + std::to_string(getpid()) + "-" + std::to_string(run++);
     std::string tmux = "tmux -L " + socket + " -f /dev/null ";
     std::string env = *c.term ? std::string("env TERM=") + c.term + " " : "";
-    Shell(tmux + "new-session -d -x 100 -y 30 '" + env + TTY_SESSION_CHILD " show " + dump + "' 2>&1");
+    std::string started =
+        Shell(tmux + "new-session -d -x 100 -y 30 '" + env + TTY_SESSION_CHILD " show " + dump + "' 2>&1");
     std::vector<std::string> composed, shown;
     bool same = PmPumpUntil(
         [&] {
@@ -761,7 +765,7 @@ TEST(TtyTerminal, TmuxShowsTheComposedScreen) {
     std::string coloured = Shell(tmux + "capture-pane -p -e -t 0 2>/dev/null");
     Shell(tmux + "kill-server 2>/dev/null");
     std::filesystem::remove_all(dir);
-    EXPECT_TRUE(same);
+    EXPECT_TRUE(same) << started;
     EXPECT_EQ(shown, composed);
     bool title = false, label = false;
     for (const std::string& row : shown) {
