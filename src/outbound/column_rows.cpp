@@ -65,6 +65,11 @@ MRESULT MeasureColumnRows(HWND dialog, const ColumnList& columns, bool fitDialog
     if (fitDialog) columns.fitWidth(static_cast<SHORT>(*columns.rowWidth - rowWidth));
     *columns.rowWidth = rowWidth;
   }
+  // A list narrower than its rows (a template laid out for a narrower font, or a screen of
+  // whole character cells) widens to them.
+  RECTL shown;
+  if (fitDialog && WinQueryWindowRect(list, &shown) && shown.xRight - shown.xLeft < *columns.rowWidth)
+    columns.fitWidth(static_cast<SHORT>(shown.xRight - shown.xLeft - *columns.rowWidth));
   return MRFROM2SHORT(static_cast<USHORT>(metrics.lMaxBaselineExt), 0);
 }
 

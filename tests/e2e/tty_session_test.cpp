@@ -239,10 +239,13 @@ class TtyDemoSession : public testing::Test {
   // The command box is the row above the main dialog's buttons; the terminal's cursor shows
   // where the focus is. Shift+Tab walks the dialog's controls backwards until it is there.
   bool FocusCommandBox() {
+    // Above the buttons, and not on a node's line of the list.
     auto there = [&] {
       std::vector<std::string> rows = Rows(tmux_->Screen());
       int buttons = RowOf(rows, "[Nodelist]");
-      return buttons > 0 && tmux_->CursorRow() == buttons - 1;
+      int cursor = tmux_->CursorRow();
+      return buttons > 0 && cursor >= 0 && cursor < buttons &&
+             rows[static_cast<std::size_t>(cursor)].find("P M X A R") == std::string::npos;
     };
     for (int step = 0; step < 6; ++step) {
       if (WaitFor(there, 500ms)) return true;
@@ -345,6 +348,14 @@ void TtyDemoSession::ReflavourInTheViewer() {
   ASSERT_TRUE(inList) << "Tab does not reach the item list:\n" << tmux_->Screen();
   tmux_->Keys({"Home"});  // selects the first item (the list starts with none selected)
   ASSERT_TRUE(tmux_->Shows("(*)Normal")) << "selecting the item did not show its flavour:\n" << tmux_->last;
+  // Every column whole: the header's last title, and the item's What and After.
+  std::vector<std::string> rows = Rows(tmux_->last);
+  int header = RowOf(rows, "Filename"), item = RowOf(rows, kLetter);
+  ASSERT_GE(header, 0);
+  ASSERT_GE(item, 0);
+  EXPECT_NE(rows[static_cast<std::size_t>(header)].find("After"), std::string::npos) << tmux_->last;
+  EXPECT_NE(rows[static_cast<std::size_t>(item)].find("send"), std::string::npos) << tmux_->last;
+  EXPECT_NE(rows[static_cast<std::size_t>(item)].find("leave"), std::string::npos) << tmux_->last;
   Keep("04-viewer");
   tmux_->Keys({"M-r"});
   ASSERT_TRUE(tmux_->Shows("(*)Crash")) << tmux_->last;

@@ -1,5 +1,5 @@
 // Dialogs: loading from templates in dialog units (a cell of 8 by 16 pixels holds four x-units
-// and eight y-units), the nested modal loop and the default dialog procedure.
+// and eight y-units, dialog_fit.cpp), the nested modal loop and the default dialog procedure.
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
@@ -30,6 +30,10 @@ void KeepMinimumSize(Window* w) {
     w->pos.cx = std::max(w->pos.cx, w->minCx);
     w->pos.cy = std::max(w->pos.cy, w->minCy);
     w->pos.y = top - w->pos.cy;
+    // The procedure hears of the new size, as of any other, so that its controls follow.
+    SWP changed{SWP_SIZE | SWP_MOVE, w->pos.cy, w->pos.cx, w->pos.y, w->pos.x, NULLHANDLE, hwnd};
+    Dispatch(hwnd, WM_WINDOWPOSCHANGED, MPFROMP(&changed), 0);
+    if ((w = Find(hwnd)) == nullptr) return;
   }
   KeepOnScreen(w);
 }
@@ -49,14 +53,14 @@ HWND WinLoadDlg(HWND, HWND owner, PFNWP proc, HMODULE, ULONG id, void* createPar
   const DlgTemplate& t = *it->second;
 
   constexpr int cxChar = kCellCx, cyChar = kCellCy;
+  // The frame's place as the template gives it; its size and its controls in whole cells.
   auto px = [&](int du) { return du * cxChar / 4; };
   auto py = [&](int du) { return du * cyChar / 8; };
-  // Sizes from both edges, so that controls a template lines up stay lined up after rounding.
-  auto pcx = [&](int x, int cx) { return px(x + cx) - px(x); };
-  auto pcy = [&](int y, int cy) { return py(y + cy) - py(y); };
+  DialogCells cells = FitTemplateToCells(t);
 
-  HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, t.title, t.style & ~WS_VISIBLE, px(t.x), py(t.y), px(t.cx),
-                               py(t.cy), owner, HWND_TOP, t.frameId, nullptr, nullptr);
+  HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, t.title, t.style & ~WS_VISIBLE, px(t.x), py(t.y),
+                               ColsToPx(cells.cols), RowsToPx(cells.rows), owner, HWND_TOP, t.frameId, nullptr,
+                               nullptr);
   Window* w = Find(frame);
   if (w == nullptr) return NULLHANDLE;
   w->isDialog = true;
@@ -71,9 +75,10 @@ HWND WinLoadDlg(HWND, HWND owner, PFNWP proc, HMODULE, ULONG id, void* createPar
 
   for (std::size_t i = 0; i < t.itemCount; ++i) {
     const DlgItemTemplate& item = t.items[i];
-    HWND control =
-        WinCreateWindow(frame, item.windowClass, item.text, item.style, px(item.x), py(item.y), pcx(item.x, item.cx),
-                        pcy(item.y, item.cy), frame, HWND_TOP, item.id, nullptr, nullptr);
+    const CellRect& at = cells.items[i];
+    HWND control = WinCreateWindow(frame, item.windowClass, item.text, item.style, ColsToPx(at.col),
+                                   RowsToPx(cells.rows - at.Bottom()), ColsToPx(at.cols), RowsToPx(at.rows), frame,
+                                   HWND_TOP, item.id, nullptr, nullptr);
     if (control == NULLHANDLE) continue;
     if (item.font) WinSetPresParam(control, PP_FONTNAMESIZE, static_cast<ULONG>(std::strlen(item.font) + 1), item.font);
     if (item.foregroundRgb >= 0) {

@@ -35,6 +35,14 @@ void ComposeNow();
 bool ComposeWanted();
 void ComposeDone();  // the pass drew what was asked for
 
+// A dialog template in whole cells (dialog_fit.cpp): the frame's size and each item's cells,
+// rows from the frame's top, in the template's order.
+struct DialogCells {
+  int cols = 0, rows = 0;
+  std::vector<CellRect> items;
+};
+DialogCells FitTemplateToCells(const DlgTemplate& t);
+
 // Frames (frames.cpp).
 std::vector<HWND>& ZOrder();  // frames, bottom first
 void RaiseFrame(HWND frame);
