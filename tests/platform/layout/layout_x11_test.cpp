@@ -24,6 +24,7 @@
 #include "pm/menu_testing.h"
 #include "pm/pm.h"
 #include "pm/testing.h"
+#include "sample_texts.h"
 
 namespace {
 
@@ -137,23 +138,6 @@ bool IsEntry(const PmControlLayout& c) { return c.className == "#6" || c.classNa
 bool RunsPastEdges(const PmControlLayout& c) { return c.className == "3DLine"; }
 bool IsGroupBox(const PmControlLayout& c) { return c.className == "#5" && (c.style & 0x7F) == SS_GROUPBOX; }
 
-// Texts that the windows' procedures put into controls the templates leave empty: as long as
-// those windows show them.
-struct SampleText {
-  ULONG dialog;
-  USHORT id;
-  const char* text;
-};
-constexpr SampleText kSamples[] = {
-    {1, 109, "Address          Mail  Files   Size  Age"},
-    {1, 5555, "Outbound scanned: 3 nodes"},
-    {2, 5555, "Pipe opened successfully"},
-    {4, 5555, "Node 2:5020/2 found"},
-    {5, 509, "Filename          Size  What    After"},
-    {5, 511, "2:5020/2"},
-    {5, 5555, "3 items"},
-};
-
 // The log window's smallest size, as its procedure keeps it.
 MRESULT LogWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (msg == WM_ADJUSTWINDOWPOS) {
@@ -198,19 +182,25 @@ TEST_F(LayoutProgram, NoTextIsClippedAndNoControlCoversAnothersText) {
     ASSERT_GT(controls.size(), 3u);
     for (const PmControlLayout& c : controls) {
       SCOPED_TRACE(Describe(c));
-      if (!RunsPastEdges(c)) EXPECT_TRUE(Inside(c.box, client)) << "outside the frame";
+      if (!RunsPastEdges(c)) {
+        EXPECT_TRUE(Inside(c.box, client)) << "outside the frame";
+      }
       if (c.textWidth > 0) {
         EXPECT_LE(c.textWidth, c.textArea.width) << "text cut at the side";
         EXPECT_LE(c.textHeight, c.textArea.height) << "text cut at the top or bottom";
       }
-      if (IsEntry(c)) EXPECT_LE(c.textHeight, c.textArea.height) << "entry field lower than its font";
+      if (IsEntry(c)) {
+        EXPECT_LE(c.textHeight, c.textArea.height) << "entry field lower than its font";
+      }
       // The system menu's button lies on no control (a list's first row included).
       if (c.className == "sysmenu") {
         EXPECT_EQ(c.box.width, 16) << "the system menu's button at its full size";
         EXPECT_EQ(c.box.height, 16) << "the system menu's button at its full size";
-        for (const PmControlLayout& other : controls)
-          if (&other != &c && !RunsPastEdges(other) && !IsGroupBox(other))
+        for (const PmControlLayout& other : controls) {
+          if (&other != &c && !RunsPastEdges(other) && !IsGroupBox(other)) {
             EXPECT_FALSE(Overlap(other.box, c.box)) << "the system menu's button lies on " << Describe(other);
+          }
+        }
       }
       // Nobody else's rectangle reaches into this control's text.
       if (c.textWidth == 0 && !IsEntry(c)) continue;
