@@ -49,7 +49,7 @@ std::string Describe(const PmControlLayout& c) {
 }
 
 TEST(TemplatesInCells, EveryTextShowsWholeAndNoControlLiesOverAnother) {
-  for (ULONG id : {1UL, 2UL, 4UL, 5UL}) {
+  for (ULONG id : kProgramTemplates) {
     SCOPED_TRACE("template " + std::to_string(id));
     HWND frame = Load(id);
     ASSERT_NE(frame, NULLHANDLE);

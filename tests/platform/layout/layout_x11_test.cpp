@@ -173,7 +173,7 @@ class LayoutProgram : public ::testing::Test {
 };
 
 TEST_F(LayoutProgram, NoTextIsClippedAndNoControlCoversAnothersText) {
-  for (ULONG id : {1UL, 2UL, 4UL, 5UL}) {
+  for (ULONG id : kProgramTemplates) {
     SCOPED_TRACE("template " + std::to_string(id));
     HWND frame = Load(id);
     ASSERT_NE(frame, NULLHANDLE);
@@ -292,7 +292,7 @@ bool Settles(const std::function<bool()>& placed) {
 // A first start (no stored position) puts every window on the screen whole, its title bar and
 // borders included; log windows open minimised and come up whole when shown.
 TEST_F(LayoutProgram, AFirstStartPutsEveryWindowWhollyOnTheScreen) {
-  for (ULONG id : {1UL, 2UL, 4UL, 5UL}) {
+  for (ULONG id : kProgramTemplates) {
     SCOPED_TRACE("template " + std::to_string(id));
     HWND frame =
         WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, id == 2 ? LogWindowProc : WinDefDlgProc, NULLHANDLE, id, nullptr);

@@ -1,8 +1,11 @@
-// Texts that the windows' procedures put into controls the templates leave empty, for the layout
-// tests: as long as those windows show them.
+// The program's dialog templates, and texts that the windows' procedures put into controls the
+// templates leave empty, for the layout tests: as long as those windows show them.
 #pragma once
 
 #include "pm/pm.h"
+
+// The program's dialog templates.
+inline constexpr ULONG kProgramTemplates[] = {1, 2, 4, 5};
 
 struct SampleText {
   ULONG dialog;
