@@ -6,6 +6,7 @@
 #include <map>
 
 #include "menu_window.h"
+#include "system_menu_items.h"
 #include "pm/menu_testing.h"
 #include "pm/testing.h"
 #include "tty_core.h"
@@ -13,35 +14,11 @@
 namespace pm {
 namespace {
 
-struct StandardItem {
-  USHORT style;
-  USHORT id;
-  const char* text;
-};
-constexpr StandardItem kStandardItems[] = {
-    {MIS_TEXT, SC_RESTORE, "~Restore"},   {MIS_TEXT, SC_MOVE, "~Move"},
-    {MIS_TEXT, SC_SIZE, "~Size"},         {MIS_TEXT, SC_MINIMIZE, "Mi~nimize"},
-    {MIS_TEXT, SC_MAXIMIZE, "Ma~ximize"}, {MIS_TEXT, SC_CLOSE, "~Close"},
-    {MIS_SEPARATOR, 0, nullptr},          {MIS_TEXT, SC_TASKMANAGER, "~Window list"},
-};
-
 constexpr Rgb kMenuFace = 0xC0C0C0;
 constexpr Rgb kMenuText = 0x000000;
 constexpr Rgb kMenuGrey = 0x808080;
 constexpr Rgb kMenuHilite = 0x000080;
 constexpr Rgb kMenuHiliteText = 0xFFFFFF;
-
-USHORT StandardAttribute(const Window* frame, USHORT id) {
-  if (id == SC_SIZE && !(frame->style & FS_SIZEBORDER)) return kMenuItemDisabled;
-  if (id == SC_MAXIMIZE && !(frame->frameFlags & FCF_MAXBUTTON)) return kMenuItemDisabled;
-  return 0;
-}
-
-HWND PullDownOf(HWND sysMenu) {
-  for (const MenuEntry& e : MenuEntries(sysMenu))
-    if (e.item.id == SC_SYSMENU) return e.item.hwndSubMenu;
-  return NULLHANDLE;
-}
 
 struct Item {
   std::string text;  // as the program wrote it
@@ -330,15 +307,7 @@ void CloseOpenMenus() {
 void CreateSystemMenu(Window* frame) {
   if (frame == nullptr || frame->sysMenu != NULLHANDLE) return;
   HWND frameHwnd = frame->hwnd;
-  HWND sysMenu = CreateMenuWindow(frameHwnd, frameHwnd, FID_SYSMENU);
-  HWND pullDown = CreateMenuWindow(sysMenu, frameHwnd, SC_SYSMENU);
-  for (const StandardItem& s : kStandardItems) {
-    MENUITEM item{
-        MIT_END, static_cast<USHORT>(s.style | MIS_SYSCOMMAND), StandardAttribute(frame, s.id), s.id, NULLHANDLE, 0};
-    Dispatch(pullDown, MM_INSERTITEM, MPFROMP(&item), MPFROMP(s.text));
-  }
-  MENUITEM top{MIT_END, static_cast<USHORT>(MIS_SUBMENU | MIS_SYSCOMMAND), 0, SC_SYSMENU, pullDown, 0};
-  Dispatch(sysMenu, MM_INSERTITEM, MPFROMP(&top), 0);
+  HWND sysMenu = NewSystemMenu(frame);
   if ((frame = Find(frameHwnd)) != nullptr) frame->sysMenu = sysMenu;
   Invalidate();
 }
@@ -348,7 +317,7 @@ void OpenSystemMenu(HWND hwnd, bool fromKeyboard) {
   if (frame == nullptr || frame->sysMenu == NULLHANDLE) return;
   CloseOpenMenus();
   CellRect outer = FrameOuterRect(frame);
-  auto* menu = new MenuOverlay(ItemsOf(PullDownOf(frame->sysMenu), hwnd, 0), outer.col, outer.row + 1);
+  auto* menu = new MenuOverlay(ItemsOf(SystemMenuPullDown(frame->sysMenu), hwnd, 0), outer.col, outer.row + 1);
   if (fromKeyboard) menu->SelectFirst();
 }
 
