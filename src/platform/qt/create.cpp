@@ -1,4 +1,4 @@
-// Creating and destroying windows, and registered classes.
+// Creating and destroying windows.
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -9,11 +9,6 @@
 
 namespace pm {
 namespace {
-
-std::unordered_map<std::string, WindowClass>& Classes() {
-  static std::unordered_map<std::string, WindowClass> classes;
-  return classes;
-}
 
 Qt::WindowFlags FrameFlags(ULONG style, ULONG frameFlags) {
   Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint;
@@ -117,11 +112,6 @@ QWidget* MakeWidget(Window* w, QWidget* parent, const char* text) {
 
 }  // namespace
 
-const WindowClass* FindClass(const std::string& name) {
-  auto it = Classes().find(name);
-  return it == Classes().end() ? nullptr : &it->second;
-}
-
 void DestroyTree(HWND hwnd) {
   for (HWND child : ChildrenOf(hwnd)) DestroyTree(child);
   Window* w = Find(hwnd);
@@ -145,12 +135,6 @@ void DestroyTree(HWND hwnd) {
 }  // namespace pm
 
 using namespace pm;
-
-BOOL WinRegisterClass(HAB, const char* className, PFNWP proc, ULONG classStyle, ULONG) {
-  if (className == nullptr || proc == nullptr) return FALSE;
-  Classes()[className] = WindowClass{proc, classStyle};
-  return TRUE;
-}
 
 HWND WinCreateWindow(HWND parent, const char* className, const char* text, ULONG style, LONG x, LONG y, LONG cx,
                      LONG cy, HWND owner, HWND, ULONG id, void*, void*) {
