@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 
+#include "keyboard_placing.h"
 #include "menu_window.h"
 #include "system_menu_items.h"
 #include "pm/menu_testing.h"
@@ -175,45 +176,19 @@ class MenuOverlay : public Overlay {
 
 // Moving or sizing with the arrow keys: Enter keeps the new place, Escape goes back. A step is
 // the desktop's 8 pixels either way: a column across, half a row up or down.
-constexpr LONG kKeyboardStep = 8;
 class KeyboardMove : public Overlay {
  public:
-  KeyboardMove(HWND frame, bool resize) : frame_(frame), resize_(resize) {
-    WinQueryWindowPos(frame, &start_);
-    PushOverlay(this);
-  }
+  KeyboardMove(HWND frame, bool resize) : placing_(frame, resize, kCellCx, kCellCy) { PushOverlay(this); }
   ~KeyboardMove() override { PopOverlay(this); }
   void Paint(Canvas& screen) override {
-    Window* f = Find(frame_);
+    Window* f = Find(placing_.frame());
     if (f == nullptr) return;
     CellRect outer = FrameOuterRect(f);
-    const char* hint = resize_ ? "Size: arrows, Enter, Esc" : "Move: arrows, Enter, Esc";
+    const char* hint = placing_.resize() ? "Size: arrows, Enter, Esc" : "Move: arrows, Enter, Esc";
     screen.Put(outer.col + 1, outer.Bottom() - 1, hint, 0xFFFFFF, 0x800000, kAttrBold);
   }
   bool Key(const KeyEvent& e) override {
-    switch (e.key) {
-      case Key::Left:
-        Step(-kKeyboardStep, 0);
-        break;
-      case Key::Right:
-        Step(kKeyboardStep, 0);
-        break;
-      case Key::Up:
-        Step(0, kKeyboardStep);
-        break;
-      case Key::Down:
-        Step(0, -kKeyboardStep);
-        break;
-      case Key::Enter:
-        Finish();
-        break;
-      case Key::Escape:
-        WinSetWindowPos(frame_, NULLHANDLE, start_.x, start_.y, start_.cx, start_.cy, SWP_MOVE | SWP_SIZE);
-        Finish();
-        break;
-      default:
-        break;
-    }
+    if (placing_.Key(KeyOf(e.key))) Finish();
     return true;
   }
   bool Mouse(const MouseEvent& e) override {
@@ -222,15 +197,22 @@ class KeyboardMove : public Overlay {
   }
 
  private:
-  void Step(LONG dx, LONG dy) {
-    SWP now;
-    if (!WinQueryWindowPos(frame_, &now)) return Finish();
-    if (resize_) {
-      LONG cy = std::max<LONG>(kCellCy, now.cy - dy);
-      WinSetWindowPos(frame_, NULLHANDLE, now.x, now.y + now.cy - cy, std::max<LONG>(kCellCx, now.cx + dx), cy,
-                      SWP_MOVE | SWP_SIZE);
-    } else {
-      WinSetWindowPos(frame_, NULLHANDLE, now.x + dx, now.y + dy, 0, 0, SWP_MOVE);
+  static PlacingKey KeyOf(pm::Key key) {
+    switch (key) {
+      case Key::Left:
+        return PlacingKey::Left;
+      case Key::Right:
+        return PlacingKey::Right;
+      case Key::Up:
+        return PlacingKey::Up;
+      case Key::Down:
+        return PlacingKey::Down;
+      case Key::Enter:
+        return PlacingKey::Keep;
+      case Key::Escape:
+        return PlacingKey::GoBack;
+      default:
+        return PlacingKey::Other;
     }
   }
   void Finish() {
@@ -238,9 +220,7 @@ class KeyboardMove : public Overlay {
     closed = true;
     delete this;
   }
-  HWND frame_;
-  bool resize_;
-  SWP start_;
+  KeyboardPlacing placing_;
 };
 
 std::vector<Item> ItemsOf(HWND menu, HWND frame, int depth) {
