@@ -39,6 +39,19 @@ Window* Create(const std::string& className) {
   return raw;
 }
 
+Window* CreateFromArguments(const std::string& className, PFNWP classProc, HWND parent, const char* text, ULONG style,
+                            LONG x, LONG y, LONG cx, LONG cy, HWND owner, ULONG id) {
+  Window* w = Create(className);
+  w->style = style;
+  w->id = static_cast<USHORT>(id);
+  w->parent = parent;
+  w->owner = owner;
+  w->proc = w->classProc = classProc;
+  w->text = text ? text : "";
+  w->pos = {x, y, cx, cy};
+  return w;
+}
+
 void Forget(HWND hwnd) { Table().erase(hwnd); }
 
 std::vector<HWND> WindowsWhere(const std::function<bool(const Window&)>& keep) {

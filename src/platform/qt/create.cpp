@@ -5,6 +5,7 @@
 
 #include <unordered_map>
 
+#include "handle_table.h"
 #include "widgets.h"
 
 namespace pm {
@@ -147,14 +148,8 @@ HWND WinCreateWindow(HWND parent, const char* className, const char* text, ULONG
   }
   Window* parentWindow = Find(parent);
   bool topLevel = parentWindow == nullptr;
-  Window* w = Create(className);
-  w->style = style;
-  w->id = static_cast<USHORT>(id);
-  w->parent = topLevel ? HWND_DESKTOP : parent;
-  w->owner = owner;
-  w->proc = w->classProc = classProc;
-  w->text = text ? text : "";
-  w->pos = {x, y, cx, cy};
+  Window* w =
+      CreateFromArguments(className, classProc, topLevel ? HWND_DESKTOP : parent, text, style, x, y, cx, cy, owner, id);
 
   QWidget* widget = topLevel ? new FrameWidget(w->hwnd) : MakeWidget(w, parentWindow->widget, text);
   widget->setProperty("pm.hwnd", QVariant::fromValue(static_cast<uint>(w->hwnd)));

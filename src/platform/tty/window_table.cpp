@@ -207,15 +207,9 @@ HWND WinCreateWindow(HWND parent, const char* className, const char* text, ULONG
   }
   Window* parentWindow = Find(parent);
   bool topLevel = parentWindow == nullptr;
-  Window* w = Create(name);
+  Window* w =
+      CreateFromArguments(name, classProc, topLevel ? HWND_DESKTOP : parent, text, style, x, y, cx, cy, owner, id);
   HWND hwnd = w->hwnd;
-  w->style = style;
-  w->id = static_cast<USHORT>(id);
-  w->parent = topLevel ? HWND_DESKTOP : parent;
-  w->owner = owner;
-  w->proc = w->classProc = classProc;
-  w->text = text ? text : "";
-  w->pos = {x, y, cx, cy};
   w->visible = (style & WS_VISIBLE) != 0;
   w->enabled = (style & WS_DISABLED) == 0;
   if (topLevel) {
