@@ -6,8 +6,25 @@
 
 namespace pm {
 
-// The keys that move or size a frame, as each back end reads them.
+// The keys that move or size a frame.
 enum class PlacingKey { Left, Right, Up, Down, Keep, GoBack, Other };
+
+// A back end's codes of those keys; Enter may have two.
+template <typename K>
+struct PlacingKeyCodes {
+  K left, right, up, down, keep, keepToo, goBack;
+};
+
+template <typename K>
+PlacingKey PlacingKeyOf(K key, const PlacingKeyCodes<K>& codes) {
+  if (key == codes.left) return PlacingKey::Left;
+  if (key == codes.right) return PlacingKey::Right;
+  if (key == codes.up) return PlacingKey::Up;
+  if (key == codes.down) return PlacingKey::Down;
+  if (key == codes.keep || key == codes.keepToo) return PlacingKey::Keep;
+  if (key == codes.goBack) return PlacingKey::GoBack;
+  return PlacingKey::Other;
+}
 
 class KeyboardPlacing {
  public:

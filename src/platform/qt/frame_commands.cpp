@@ -15,6 +15,9 @@
 namespace pm {
 namespace {
 
+constexpr PlacingKeyCodes<int> kPlacingKeys{Qt::Key_Left,   Qt::Key_Right, Qt::Key_Up,    Qt::Key_Down,
+                                            Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape};
+
 // Moving or sizing with the arrow keys where no window manager does it for us: Enter keeps the
 // new place, Escape goes back, a mouse click ends it too. Every other key waits meanwhile.
 class KeyboardMove : public QObject {
@@ -27,30 +30,11 @@ class KeyboardMove : public QObject {
   bool eventFilter(QObject*, QEvent* e) override {
     if (e->type() == QEvent::MouseButtonPress) Finish();
     if (e->type() != QEvent::KeyPress) return false;
-    if (placing_.Key(KeyOf(static_cast<QKeyEvent*>(e)->key()))) Finish();
+    if (placing_.Key(PlacingKeyOf(static_cast<QKeyEvent*>(e)->key(), kPlacingKeys))) Finish();
     return true;
   }
 
  private:
-  static PlacingKey KeyOf(int key) {
-    switch (key) {
-      case Qt::Key_Left:
-        return PlacingKey::Left;
-      case Qt::Key_Right:
-        return PlacingKey::Right;
-      case Qt::Key_Up:
-        return PlacingKey::Up;
-      case Qt::Key_Down:
-        return PlacingKey::Down;
-      case Qt::Key_Return:
-      case Qt::Key_Enter:
-        return PlacingKey::Keep;
-      case Qt::Key_Escape:
-        return PlacingKey::GoBack;
-      default:
-        return PlacingKey::Other;
-    }
-  }
   void Finish() {
     qApp->removeEventFilter(this);
     deleteLater();

@@ -174,6 +174,9 @@ class MenuOverlay : public Overlay {
   CellRect lastBox_;
 };
 
+constexpr PlacingKeyCodes<Key> kPlacingKeys{Key::Left,  Key::Right, Key::Up,    Key::Down,
+                                            Key::Enter, Key::Enter, Key::Escape};
+
 // Moving or sizing with the arrow keys: Enter keeps the new place, Escape goes back. A step is
 // the desktop's 8 pixels either way: a column across, half a row up or down.
 class KeyboardMove : public Overlay {
@@ -188,7 +191,7 @@ class KeyboardMove : public Overlay {
     screen.Put(outer.col + 1, outer.Bottom() - 1, hint, 0xFFFFFF, 0x800000, kAttrBold);
   }
   bool Key(const KeyEvent& e) override {
-    if (placing_.Key(KeyOf(e.key))) Finish();
+    if (placing_.Key(PlacingKeyOf(e.key, kPlacingKeys))) Finish();
     return true;
   }
   bool Mouse(const MouseEvent& e) override {
@@ -197,24 +200,6 @@ class KeyboardMove : public Overlay {
   }
 
  private:
-  static PlacingKey KeyOf(pm::Key key) {
-    switch (key) {
-      case Key::Left:
-        return PlacingKey::Left;
-      case Key::Right:
-        return PlacingKey::Right;
-      case Key::Up:
-        return PlacingKey::Up;
-      case Key::Down:
-        return PlacingKey::Down;
-      case Key::Enter:
-        return PlacingKey::Keep;
-      case Key::Escape:
-        return PlacingKey::GoBack;
-      default:
-        return PlacingKey::Other;
-    }
-  }
   void Finish() {
     if (closed) return;
     closed = true;
