@@ -1,4 +1,4 @@
-// Anchor block, message queue, message sending and posting, subclassing and timers.
+// Anchor block, message posting and timers.
 #include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
@@ -122,29 +122,10 @@ BOOL WinTerminate(HAB) {
   return TRUE;
 }
 
-HMQ WinCreateMsgQueue(HAB hab, LONG) { return hab; }
-BOOL WinDestroyMsgQueue(HMQ) { return TRUE; }
-HAB WinQueryAnchorBlock(HWND) { return 1; }
-
-MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  if (OnWindowThread()) return Dispatch(hwnd, msg, mp1, mp2);
-  return OnWindowThreadResult<MRESULT>([&] { return Dispatch(hwnd, msg, mp1, mp2); });
-}
-
 BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (dispatcher == nullptr || hwnd == NULLHANDLE) return FALSE;
   QCoreApplication::postEvent(dispatcher, new PostedMessage(hwnd, msg, mp1, mp2));
   return TRUE;
-}
-
-PFNWP WinSubclassWindow(HWND hwnd, PFNWP proc) {
-  return OnWindowThreadResult<PFNWP>([&]() -> PFNWP {
-    Window* w = Find(hwnd);
-    if (w == nullptr || proc == nullptr) return nullptr;
-    PFNWP previous = w->proc;
-    w->proc = proc;
-    return previous;
-  });
 }
 
 ULONG WinStartTimer(HAB, HWND hwnd, ULONG id, ULONG timeoutMs) {

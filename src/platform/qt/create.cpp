@@ -1,19 +1,15 @@
-// Creating and destroying windows, and registered classes.
+// Creating and destroying windows.
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
 
 #include <unordered_map>
 
+#include "handle_table.h"
 #include "widgets.h"
 
 namespace pm {
 namespace {
-
-std::unordered_map<std::string, WindowClass>& Classes() {
-  static std::unordered_map<std::string, WindowClass> classes;
-  return classes;
-}
 
 Qt::WindowFlags FrameFlags(ULONG style, ULONG frameFlags) {
   Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint;
@@ -117,11 +113,6 @@ QWidget* MakeWidget(Window* w, QWidget* parent, const char* text) {
 
 }  // namespace
 
-const WindowClass* FindClass(const std::string& name) {
-  auto it = Classes().find(name);
-  return it == Classes().end() ? nullptr : &it->second;
-}
-
 void DestroyTree(HWND hwnd) {
   for (HWND child : ChildrenOf(hwnd)) DestroyTree(child);
   Window* w = Find(hwnd);
@@ -146,12 +137,6 @@ void DestroyTree(HWND hwnd) {
 
 using namespace pm;
 
-BOOL WinRegisterClass(HAB, const char* className, PFNWP proc, ULONG classStyle, ULONG) {
-  if (className == nullptr || proc == nullptr) return FALSE;
-  Classes()[className] = WindowClass{proc, classStyle};
-  return TRUE;
-}
-
 HWND WinCreateWindow(HWND parent, const char* className, const char* text, ULONG style, LONG x, LONG y, LONG cx,
                      LONG cy, HWND owner, HWND, ULONG id, void*, void*) {
   if (className == nullptr) return NULLHANDLE;
@@ -163,14 +148,8 @@ HWND WinCreateWindow(HWND parent, const char* className, const char* text, ULONG
   }
   Window* parentWindow = Find(parent);
   bool topLevel = parentWindow == nullptr;
-  Window* w = Create(className);
-  w->style = style;
-  w->id = static_cast<USHORT>(id);
-  w->parent = topLevel ? HWND_DESKTOP : parent;
-  w->owner = owner;
-  w->proc = w->classProc = classProc;
-  w->text = text ? text : "";
-  w->pos = {x, y, cx, cy};
+  Window* w =
+      CreateFromArguments(className, classProc, topLevel ? HWND_DESKTOP : parent, text, style, x, y, cx, cy, owner, id);
 
   QWidget* widget = topLevel ? new FrameWidget(w->hwnd) : MakeWidget(w, parentWindow->widget, text);
   widget->setProperty("pm.hwnd", QVariant::fromValue(static_cast<uint>(w->hwnd)));

@@ -1,5 +1,4 @@
-// Dialogs: loading from templates in dialog units, the nested modal loop and the default
-// dialog procedure.
+// Dialogs: loading from templates in dialog units and the nested modal loop.
 #include <QApplication>
 #include <QEventLoop>
 #include <QFontMetrics>
@@ -140,21 +139,4 @@ BOOL WinDismissDlg(HWND hwnd, ULONG result) {
   if (w->widget) w->widget->hide();
   if (w->loop) w->loop->exit(0);
   return TRUE;
-}
-
-MRESULT WinDefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  switch (msg) {
-    case WM_CLOSE:
-      WinDismissDlg(hwnd, DID_CANCEL);
-      return 0;
-    case WM_COMMAND:
-      WinDismissDlg(hwnd, SHORT1FROMMP(mp1));
-      return 0;
-    case WM_INITDLG:
-      return FALSE;
-    default: {
-      Window* w = Find(hwnd);
-      return w && w->classProc ? w->classProc(hwnd, msg, mp1, mp2) : 0;
-    }
-  }
 }

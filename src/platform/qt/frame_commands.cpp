@@ -8,20 +8,21 @@
 
 #include <vector>
 
+#include "keyboard_placing.h"
 #include "pm_internal.h"
 #include "x11_desktop.h"
 
 namespace pm {
 namespace {
 
-constexpr LONG kKeyboardStep = 8;
+constexpr PlacingKeyCodes<int> kPlacingKeys{Qt::Key_Left,   Qt::Key_Right, Qt::Key_Up,    Qt::Key_Down,
+                                            Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape};
 
 // Moving or sizing with the arrow keys where no window manager does it for us: Enter keeps the
 // new place, Escape goes back, a mouse click ends it too. Every other key waits meanwhile.
 class KeyboardMove : public QObject {
  public:
-  KeyboardMove(HWND frame, bool resize) : QObject(qApp), frame_(frame), resize_(resize) {
-    WinQueryWindowPos(frame, &start_);
+  KeyboardMove(HWND frame, bool resize) : QObject(qApp), placing_(frame, resize, 1, 1) {
     qApp->installEventFilter(this);
   }
 
@@ -29,54 +30,17 @@ class KeyboardMove : public QObject {
   bool eventFilter(QObject*, QEvent* e) override {
     if (e->type() == QEvent::MouseButtonPress) Finish();
     if (e->type() != QEvent::KeyPress) return false;
-    switch (static_cast<QKeyEvent*>(e)->key()) {
-      case Qt::Key_Left:
-        Step(-kKeyboardStep, 0);
-        break;
-      case Qt::Key_Right:
-        Step(kKeyboardStep, 0);
-        break;
-      case Qt::Key_Up:
-        Step(0, kKeyboardStep);
-        break;
-      case Qt::Key_Down:
-        Step(0, -kKeyboardStep);
-        break;
-      case Qt::Key_Return:
-      case Qt::Key_Enter:
-        Finish();
-        break;
-      case Qt::Key_Escape:
-        WinSetWindowPos(frame_, NULLHANDLE, start_.x, start_.y, start_.cx, start_.cy, SWP_MOVE | SWP_SIZE);
-        Finish();
-        break;
-      default:
-        break;
-    }
+    if (placing_.Key(PlacingKeyOf(static_cast<QKeyEvent*>(e)->key(), kPlacingKeys))) Finish();
     return true;
   }
 
  private:
-  // dx, dy in the old platform's coordinates (y upward); sizing keeps the top left corner.
-  void Step(LONG dx, LONG dy) {
-    SWP now;
-    if (!WinQueryWindowPos(frame_, &now)) return Finish();
-    if (resize_) {
-      LONG cy = std::max<LONG>(1, now.cy - dy);
-      WinSetWindowPos(frame_, NULLHANDLE, now.x, now.y + now.cy - cy, std::max<LONG>(1, now.cx + dx), cy,
-                      SWP_MOVE | SWP_SIZE);
-    } else {
-      WinSetWindowPos(frame_, NULLHANDLE, now.x + dx, now.y + dy, 0, 0, SWP_MOVE);
-    }
-  }
   void Finish() {
     qApp->removeEventFilter(this);
     deleteLater();
   }
 
-  HWND frame_;
-  bool resize_;
-  SWP start_;
+  KeyboardPlacing placing_;
 };
 
 QPointer<KeyboardMove> keyboardMove;

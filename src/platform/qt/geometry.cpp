@@ -1,5 +1,5 @@
 // Positions and sizes in the old platform's coordinates (bottom-up, relative to the parent),
-// visibility, enabling, focus, relations and window words.
+// visibility, enabling and focus.
 #include <QApplication>
 #include <QDateTime>
 #include <QPointer>
@@ -329,25 +329,3 @@ BOOL WinInvalidateRect(HWND hwnd, const RECTL*, BOOL) {
   w->widget->update();
   return TRUE;
 }
-
-HWND WinQueryWindow(HWND hwnd, LONG cmd) {
-  return OnWindowThreadResult<HWND>([&]() -> HWND {
-    Window* w = Find(hwnd);
-    if (w == nullptr) return NULLHANDLE;
-    if (cmd == QW_PARENT) return w->parent;
-    if (cmd == QW_OWNER) return w->owner;
-    return NULLHANDLE;
-  });
-}
-
-HWND WinWindowFromID(HWND parent, ULONG id) {
-  return OnWindowThreadResult<HWND>([&]() -> HWND {
-    Window* w = Find(parent);
-    if (w == nullptr) return NULLHANDLE;
-    if (id == FID_SYSMENU) return w->sysMenu;
-    for (HWND child : ChildrenOf(parent))
-      if (Window* c = Find(child); c && c->id == id) return child;
-    return NULLHANDLE;
-  });
-}
-

@@ -4,21 +4,11 @@
 
 #include <QSignalBlocker>
 
-#include "text/case_fold.h"
+#include "list_search.h"
 #include "widgets.h"
 
 namespace pm {
 namespace {
-
-// Case is ignored through the system's own folding, so a list search agrees with every other
-// comparison that ignores case.
-bool Matches(const QString& item, const std::string& wanted, USHORT flags) {
-  std::string text = ToUtf8(item);
-  if (!(flags & LSS_CASESENSITIVE)) text = text::FoldCase(text);
-  if (flags & LSS_SUBSTRING) return text.find(wanted) != std::string::npos;
-  if (flags & LSS_PREFIX) return text.starts_with(wanted);
-  return text == wanted;
-}
 
 // One list message to a list box or to the list of a combination box. listBox is the list as
 // a ListBox, or null for a combination box's list; count is the number of items on arrival.
@@ -131,19 +121,7 @@ MRESULT QueryItemText(const ListCall& call) {
 }
 
 MRESULT SearchString(const ListCall& call) {
-  USHORT flags = SHORT1FROMMP(call.mp1);
-  SHORT start = static_cast<SHORT>(SHORT2FROMMP(call.mp1));
-  const char* asked = PVOIDFROMMP<const char>(call.mp2);
-  std::string wanted = asked ? asked : "";
-  if (!(flags & LSS_CASESENSITIVE)) wanted = text::FoldCase(wanted);
-  if (call.count == 0) return LIT_NONE;
-  if (start != LIT_FIRST && (start < 0 || start >= call.count)) return LIT_ERROR;
-  int first = start == LIT_FIRST ? 0 : start + 1;
-  for (int i = 0; i < call.count; ++i) {
-    int row = (first + i) % call.count;
-    if (Matches(call.list->item(row)->text(), wanted, flags)) return row;
-  }
-  return LIT_NONE;
+  return SearchListItems(call.mp1, call.mp2, call.count, [&](int row) { return ToUtf8(call.list->item(row)->text()); });
 }
 
 MRESULT QueryTopIndex(const ListCall& call) {

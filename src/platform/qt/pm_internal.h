@@ -17,47 +17,24 @@
 #include <vector>
 
 #include "pm/pm.h"
+#include "window_record.h"
 
 namespace pm {
 
 class PaintScope;
 
-// One window: its class, procedure chain top, words, presentation parameters, relations and
-// the Qt widget that shows it. Lives in the handle table until WinDestroyWindow.
-struct Window {
-  HWND hwnd = NULLHANDLE;
-  std::string className;
-  ULONG style = 0;
-  USHORT id = 0;
-  HWND parent = NULLHANDLE;
-  HWND owner = NULLHANDLE;
-  PFNWP proc = nullptr;       // top of the subclass chain
-  PFNWP classProc = nullptr;  // the class's default procedure, bottom of the chain
-  std::map<LONG, std::uintptr_t> words;
-  std::map<ULONG, std::vector<char>> presParams;
+// One window: the record both back ends keep and the Qt widget that shows it. Lives in the
+// handle table until WinDestroyWindow.
+struct Window : WindowRecord {
   QPointer<QWidget> widget;
-  std::string text;  // text of windows whose widget does not hold one
-  struct Pos {
-    LONG x = 0, y = 0, cx = 0, cy = 0;
-  } pos;  // relative to the parent (the desktop for frames), bottom-up
 
   // Dialogs.
-  bool isDialog = false;
-  bool dismissed = false;
-  ULONG dismissResult = 0;
   QEventLoop* loop = nullptr;
   int cxChar = 0;  // the system font's cell when the dialog was loaded
   int cyChar = 0;
 
-  HPOINTER icon = 0;
   std::map<ULONG, std::unique_ptr<QTimer>> timers;
-  int updateLocks = 0;
-  LONG itemHeight = 0;        // owner-drawn list boxes: the owner's answer to WM_MEASUREITEM
-  HWND sysMenu = NULLHANDLE;  // frames with FCF_SYSMENU
-  ULONG frameFlags = 0;
   bool applyingPos = false;
-  // Frames: still where its template put it (no position given by the program or the user).
-  bool placedByTemplate = false;
 };
 
 // Handle table (window thread only).

@@ -6,21 +6,11 @@
 
 #include <cstring>
 
+#include "presentation_params.h"
 #include "widgets.h"
 
 namespace pm {
 namespace {
-
-std::string ParamText(const std::vector<char>& value) {
-  return std::string(value.data(), strnlen(value.data(), value.size()));
-}
-
-// Where the value of a parameter comes from when a window has none of its own.
-Window* InheritFrom(Window* w) {
-  Window* next = Find(w->owner);
-  if (next == nullptr) next = Find(w->parent);
-  return next;
-}
 
 QColor FixedColour(LONG index) {
   switch (index) {
@@ -172,16 +162,7 @@ using namespace pm;
 BOOL WinSetPresParam(HWND hwnd, ULONG id, ULONG cbParam, const void* value) {
   Window* w = Find(hwnd);
   if (w == nullptr || value == nullptr) return FALSE;
-  const char* bytes = static_cast<const char*>(value);
-  std::vector<char> stored(bytes, bytes + cbParam);
-  if (id == PP_FONTNAMESIZE) {
-    // A font text ends at its zero byte whatever the length given; an empty one changes nothing.
-    std::string text = ParamText(stored);
-    if (text.empty()) return TRUE;
-    stored.assign(text.begin(), text.end());
-    stored.push_back('\0');
-  }
-  w->presParams[id] = std::move(stored);
+  if (!StorePresParam(w, id, cbParam, value)) return TRUE;
   ApplyPresParams(w);
   if (id == PP_FONTNAMESIZE) {
     // Children that have no font of their own follow.
@@ -191,23 +172,6 @@ BOOL WinSetPresParam(HWND hwnd, ULONG id, ULONG cbParam, const void* value) {
   }
   if ((w = Find(hwnd)) != nullptr) Dispatch(hwnd, WM_PRESPARAMCHANGED, MPFROMLONG(id), 0);
   return TRUE;
-}
-
-ULONG WinQueryPresParam(HWND hwnd, ULONG id1, ULONG id2, ULONG* foundId, ULONG cbBuffer, void* buffer, ULONG options) {
-  Window* w = Find(hwnd);
-  if (w == nullptr || buffer == nullptr || cbBuffer == 0) return 0;
-  for (Window* at = w; at != nullptr; at = (options & QPF_NOINHERIT) ? nullptr : InheritFrom(at)) {
-    for (ULONG id : {id1, id2}) {
-      if (id == 0) continue;
-      auto it = at->presParams.find(id);
-      if (it == at->presParams.end()) continue;
-      ULONG n = std::min<ULONG>(cbBuffer, static_cast<ULONG>(it->second.size()));
-      std::memcpy(buffer, it->second.data(), n);
-      if (foundId) *foundId = id;
-      return n;
-    }
-  }
-  return 0;
 }
 
 ULONG PmColourRgb(HWND hwnd, LONG colour) {

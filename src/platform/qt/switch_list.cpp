@@ -13,16 +13,11 @@
 #include <unistd.h>
 
 #include "pm_internal.h"
+#include "switch_entries.h"
 #include "text/utf8.h"
 #include "x11_desktop.h"
 
 namespace {
-
-std::vector<SWENTRY>& OwnEntries() {
-  static std::vector<SWENTRY> entries;
-  return entries;
-}
-HSWITCH nextSwitch = 1;
 
 // Handles of foreign windows: the X window id (29 bits) with the top bit set, so they never
 // meet the handles of our own entries and need no table.
@@ -48,7 +43,7 @@ SWENTRY DesktopEntry(const pm::DesktopWindow& window) {
 }
 
 std::vector<SWENTRY> AllEntries() {
-  std::vector<SWENTRY> own = OwnEntries();
+  std::vector<SWENTRY> own = pm::OwnSwitchEntries();
   std::vector<bool> placed(own.size(), false);
   std::vector<SWENTRY> all;
   for (const pm::DesktopWindow& window : pm::DesktopWindows()) {
@@ -69,30 +64,14 @@ std::vector<SWENTRY> AllEntries() {
 
 }  // namespace
 
-HSWITCH WinAddSwitchEntry(const SWCNTRL* entry) {
-  if (entry == nullptr) return 0;
-  SWENTRY e;
-  e.hswitch = nextSwitch++;
-  e.swctl = *entry;
-  e.swctl.szSwtitle[sizeof e.swctl.szSwtitle - 1] = '\0';
-  text::TrimBrokenTail(e.swctl.szSwtitle);
-  OwnEntries().push_back(e);
-  return e.hswitch;
-}
-
 ULONG WinQuerySwitchList(HAB, SWBLOCK* block, ULONG cbBuffer) {
   std::vector<SWENTRY> all = AllEntries();
-  if (block == nullptr || cbBuffer == 0) return static_cast<ULONG>(all.size());
-  ULONG room = cbBuffer < sizeof(ULONG) ? 0 : static_cast<ULONG>((cbBuffer - sizeof(ULONG)) / sizeof(SWENTRY));
-  ULONG n = std::min<ULONG>(room, static_cast<ULONG>(all.size()));
-  block->cswentry = n;
-  for (ULONG i = 0; i < n; ++i) std::memcpy(&block->aswentry[i], &all[i], sizeof(SWENTRY));
-  return n;
+  return pm::FillSwitchBlock(all, block, cbBuffer);
 }
 
 APIRET WinSwitchToProgram(HSWITCH hswitch) {
   if (hswitch & kDesktopSwitch) return pm::ActivateDesktopWindow(hswitch & ~kDesktopSwitch) ? NO_ERROR : 1;
-  for (const SWENTRY& e : OwnEntries()) {
+  for (const SWENTRY& e : pm::OwnSwitchEntries()) {
     if (e.hswitch != hswitch) continue;
     pm::Window* w = pm::Find(e.swctl.hwnd);
     if (w == nullptr || w->widget == nullptr) return 1;
@@ -104,11 +83,4 @@ APIRET WinSwitchToProgram(HSWITCH hswitch) {
     return NO_ERROR;
   }
   return 1;
-}
-
-BOOL WinQueryWindowProcess(HWND hwnd, PID* pid, TID* tid) {
-  if (pm::Find(hwnd) == nullptr) return FALSE;
-  if (pid) *pid = static_cast<PID>(getpid());
-  if (tid) *tid = 1;
-  return TRUE;
 }

@@ -17,37 +17,14 @@
 #include <vector>
 
 #include "menu_window.h"
+#include "system_menu_items.h"
 
 namespace pm {
 namespace {
 
-struct StandardItem {
-  USHORT style;
-  USHORT id;
-  const char* text;
-};
-constexpr StandardItem kStandardItems[] = {
-    {MIS_TEXT, SC_RESTORE, "~Restore"},   {MIS_TEXT, SC_MOVE, "~Move"},
-    {MIS_TEXT, SC_SIZE, "~Size"},         {MIS_TEXT, SC_MINIMIZE, "Mi~nimize"},
-    {MIS_TEXT, SC_MAXIMIZE, "Ma~ximize"}, {MIS_TEXT, SC_CLOSE, "~Close"},
-    {MIS_SEPARATOR, 0, nullptr},          {MIS_TEXT, SC_TASKMANAGER, "~Window list"},
-};
-
 constexpr int kButtonSize = 16;
 constexpr const char* kButtonName = "pm.sysmenu";
 constexpr uint kSysCommandBit = 0x10000;  // in an action's data, beside the item id
-
-USHORT StandardAttribute(const Window* frame, USHORT id) {
-  if (id == SC_SIZE && !(frame->style & FS_SIZEBORDER)) return kMenuItemDisabled;
-  if (id == SC_MAXIMIZE && !(frame->frameFlags & FCF_MAXBUTTON)) return kMenuItemDisabled;
-  return 0;
-}
-
-HWND PullDownOf(HWND sysMenu) {
-  for (const MenuEntry& e : MenuEntries(sysMenu))
-    if (e.item.id == SC_SYSMENU) return e.item.hwndSubMenu;
-  return NULLHANDLE;
-}
 
 void AddItems(QMenu* menu, HWND source, int depth) {
   for (const MenuEntry& e : MenuEntries(source)) {
@@ -199,15 +176,7 @@ void InstallMenuKeys() {
 void CreateSystemMenu(Window* frame) {
   if (frame == nullptr || frame->sysMenu != NULLHANDLE) return;
   HWND frameHwnd = frame->hwnd;
-  HWND sysMenu = CreateMenuWindow(frameHwnd, frameHwnd, FID_SYSMENU);
-  HWND pullDown = CreateMenuWindow(sysMenu, frameHwnd, SC_SYSMENU);
-  for (const StandardItem& s : kStandardItems) {
-    MENUITEM item{
-        MIT_END, static_cast<USHORT>(s.style | MIS_SYSCOMMAND), StandardAttribute(frame, s.id), s.id, NULLHANDLE, 0};
-    Dispatch(pullDown, MM_INSERTITEM, MPFROMP(&item), MPFROMP(s.text));
-  }
-  MENUITEM top{MIT_END, static_cast<USHORT>(MIS_SUBMENU | MIS_SYSCOMMAND), 0, SC_SYSMENU, pullDown, 0};
-  Dispatch(sysMenu, MM_INSERTITEM, MPFROMP(&top), 0);
+  HWND sysMenu = NewSystemMenu(frame);
   frame->sysMenu = sysMenu;
   if (frame->widget) new MenuButton(frame->widget, frameHwnd);
   InstallMenuKeys();
@@ -218,7 +187,7 @@ void OpenSystemMenu(HWND hwnd, bool fromKeyboard) {
   if (frame == nullptr || frame->widget == nullptr || frame->sysMenu == NULLHANDLE) return;
   auto* menu = new QMenu(frame->widget);
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  AddItems(menu, PullDownOf(frame->sysMenu), 0);
+  AddItems(menu, SystemMenuPullDown(frame->sysMenu), 0);
   QObject::connect(menu, &QMenu::triggered, [hwnd](QAction* action) { PostChoice(hwnd, action); });
   QWidget* button = SystemMenuButton(hwnd);
   menu->popup(button ? button->mapToGlobal(QPoint(0, button->height())) : frame->widget->mapToGlobal(QPoint(0, 0)));

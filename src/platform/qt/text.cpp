@@ -59,32 +59,3 @@ BOOL WinSetWindowText(HWND hwnd, const char* text) {
   WNDPARAMS params{WPM_TEXT, static_cast<ULONG>(copy.size()), copy.data()};
   return WinSendMsg(hwnd, WM_SETWINDOWPARAMS, MPFROMP(&params), 0) ? TRUE : FALSE;
 }
-
-LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, char* buffer) {
-  if (buffer == nullptr || cchBufferMax <= 0) return 0;
-  buffer[0] = '\0';
-  WNDPARAMS params{WPM_TEXT, static_cast<ULONG>(cchBufferMax), buffer};
-  if (!WinSendMsg(hwnd, WM_QUERYWINDOWPARAMS, MPFROMP(&params), 0)) return 0;
-  return static_cast<LONG>(params.cchText);
-}
-
-LONG WinQueryWindowTextLength(HWND hwnd) {
-  WNDPARAMS params{WPM_CCHTEXT, 0, nullptr};
-  if (!WinSendMsg(hwnd, WM_QUERYWINDOWPARAMS, MPFROMP(&params), 0)) return 0;
-  return static_cast<LONG>(params.cchText);
-}
-
-BOOL WinSetDlgItemText(HWND dialog, ULONG id, const char* text) {
-  return WinSetWindowText(WinWindowFromID(dialog, id), text);
-}
-
-ULONG WinQueryDlgItemText(HWND dialog, ULONG id, LONG cchBufferMax, char* buffer) {
-  return static_cast<ULONG>(WinQueryWindowText(WinWindowFromID(dialog, id), cchBufferMax, buffer));
-}
-
-BOOL WinSetDlgItemShort(HWND dialog, ULONG id, USHORT value, BOOL isSigned) {
-  char text[16];
-  if (isSigned) std::snprintf(text, sizeof text, "%d", static_cast<int>(static_cast<SHORT>(value)));
-  else std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(value));
-  return WinSetDlgItemText(dialog, id, text);
-}

@@ -350,15 +350,6 @@ BOOL WinTerminate(HAB) {
   return TRUE;
 }
 
-HMQ WinCreateMsgQueue(HAB hab, LONG) { return hab; }
-BOOL WinDestroyMsgQueue(HMQ) { return TRUE; }
-HAB WinQueryAnchorBlock(HWND) { return 1; }
-
-MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  if (OnWindowThread()) return Dispatch(hwnd, msg, mp1, mp2);
-  return OnWindowThreadResult<MRESULT>([&] { return Dispatch(hwnd, msg, mp1, mp2); });
-}
-
 BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (!initialized.load() || hwnd == NULLHANDLE) return FALSE;
   {
@@ -367,16 +358,6 @@ BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   }
   Wake();
   return TRUE;
-}
-
-PFNWP WinSubclassWindow(HWND hwnd, PFNWP proc) {
-  return OnWindowThreadResult<PFNWP>([&]() -> PFNWP {
-    Window* w = Find(hwnd);
-    if (w == nullptr || proc == nullptr) return nullptr;
-    PFNWP previous = w->proc;
-    w->proc = proc;
-    return previous;
-  });
 }
 
 ULONG WinStartTimer(HAB, HWND hwnd, ULONG id, ULONG timeoutMs) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "text/case_fold.h"
+#include "list_search.h"
 #include "tty_controls.h"
 
 namespace pm {
@@ -17,15 +18,6 @@ void ListState::ShowRow(int row) {
 }
 
 namespace {
-
-// Case is ignored through the system's own folding, so a list search agrees with every other
-// comparison that ignores case.
-bool Matches(const std::string& item, const std::string& wanted, USHORT flags) {
-  std::string text = (flags & LSS_CASESENSITIVE) ? item : text::FoldCase(item);
-  if (flags & LSS_SUBSTRING) return text.find(wanted) != std::string::npos;
-  if (flags & LSS_PREFIX) return text.starts_with(wanted);
-  return text == wanted;
-}
 
 struct ListCall {
   Window& w;
@@ -139,20 +131,8 @@ MRESULT QueryItemText(const ListCall& call) {
 }
 
 MRESULT SearchString(const ListCall& call) {
-  USHORT flags = SHORT1FROMMP(call.mp1);
-  auto start = static_cast<SHORT>(SHORT2FROMMP(call.mp1));
-  const char* asked = PVOIDFROMMP<const char>(call.mp2);
-  std::string wanted = asked ? asked : "";
-  if (!(flags & LSS_CASESENSITIVE)) wanted = text::FoldCase(wanted);
-  int count = call.list.Count();
-  if (count == 0) return LIT_NONE;
-  if (start != LIT_FIRST && (start < 0 || start >= count)) return LIT_ERROR;
-  int first = start == LIT_FIRST ? 0 : start + 1;
-  for (int i = 0; i < count; ++i) {
-    int row = (first + i) % count;
-    if (Matches(call.list.items[static_cast<std::size_t>(row)].text, wanted, flags)) return row;
-  }
-  return LIT_NONE;
+  return SearchListItems(call.mp1, call.mp2, call.list.Count(),
+                         [&](int row) { return call.list.items[static_cast<std::size_t>(row)].text; });
 }
 
 MRESULT QueryTopIndex(const ListCall& call) { return call.list.Count() == 0 ? LIT_NONE : call.list.top; }

@@ -1,6 +1,6 @@
-// Icons (their pixels mean nothing on a terminal: a loaded pointer is a handle only), the switch
-// list (the program's own frames and, inside tmux, tmux's windows: the other programs a terminal
-// user switches to) and the process of a window.
+// Icons (their pixels mean nothing on a terminal: a loaded pointer is a handle only) and the
+// switch list (the program's own frames and, inside tmux, tmux's windows: the other programs a
+// terminal user switches to).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -20,6 +20,7 @@
 #include <set>
 
 #include "pm/testing.h"
+#include "switch_entries.h"
 #include "text/utf8.h"
 #include "tty_core.h"
 
@@ -31,12 +32,6 @@ std::set<ULONG>& Registered() {
 }
 HPOINTER nextPointer = 1;
 int loads = 0;
-
-std::vector<SWENTRY>& OwnEntries() {
-  static std::vector<SWENTRY> entries;
-  return entries;
-}
-HSWITCH nextSwitch = 1;
 
 // tmux's windows get switch handles of their own, above the program's.
 constexpr HSWITCH kFirstTmuxSwitch = 0x40000000;
@@ -128,21 +123,10 @@ HPOINTER WinLoadPointer(HWND, HMODULE, ULONG id) {
 
 int PmPointerLoads() { return loads; }
 
-HSWITCH WinAddSwitchEntry(const SWCNTRL* entry) {
-  if (entry == nullptr) return 0;
-  SWENTRY e;
-  e.hswitch = nextSwitch++;
-  e.swctl = *entry;
-  e.swctl.szSwtitle[sizeof e.swctl.szSwtitle - 1] = '\0';
-  text::TrimBrokenTail(e.swctl.szSwtitle);
-  OwnEntries().push_back(e);
-  return e.hswitch;
-}
-
 ULONG WinQuerySwitchList(HAB, SWBLOCK* block, ULONG cbBuffer) {
   // Entries whose frame is gone are left out.
   std::vector<SWENTRY> all;
-  for (const SWENTRY& e : OwnEntries())
+  for (const SWENTRY& e : pm::OwnSwitchEntries())
     if (pm::Find(e.swctl.hwnd) != nullptr) all.push_back(e);
   QueryTmuxWindows();
   for (std::size_t i = 0; i < tmuxWindows.size(); ++i) {
@@ -154,12 +138,7 @@ ULONG WinQuerySwitchList(HAB, SWBLOCK* block, ULONG cbBuffer) {
     text::TrimBrokenTail(e.swctl.szSwtitle);
     all.push_back(e);
   }
-  if (block == nullptr || cbBuffer == 0) return static_cast<ULONG>(all.size());
-  ULONG room = cbBuffer < sizeof(ULONG) ? 0 : static_cast<ULONG>((cbBuffer - sizeof(ULONG)) / sizeof(SWENTRY));
-  ULONG n = std::min<ULONG>(room, static_cast<ULONG>(all.size()));
-  block->cswentry = n;
-  for (ULONG i = 0; i < n; ++i) std::memcpy(&block->aswentry[i], &all[i], sizeof(SWENTRY));
-  return n;
+  return pm::FillSwitchBlock(all, block, cbBuffer);
 }
 
 APIRET WinSwitchToProgram(HSWITCH hswitch) {
@@ -173,20 +152,13 @@ APIRET WinSwitchToProgram(HSWITCH hswitch) {
     RunTmux({"switch-client", "-t", id}, nullptr);
     return NO_ERROR;
   }
-  for (const SWENTRY& e : OwnEntries()) {
+  for (const SWENTRY& e : pm::OwnSwitchEntries()) {
     if (e.hswitch != hswitch) continue;
     if (pm::Find(e.swctl.hwnd) == nullptr) return 1;
     WinSetWindowPos(e.swctl.hwnd, HWND_TOP, 0, 0, 0, 0, SWP_RESTORE | SWP_SHOW | SWP_ACTIVATE);
     return NO_ERROR;
   }
   return 1;
-}
-
-BOOL WinQueryWindowProcess(HWND hwnd, PID* pid, TID* tid) {
-  if (pm::Find(hwnd) == nullptr) return FALSE;
-  if (pid) *pid = static_cast<PID>(getpid());
-  if (tid) *tid = 1;
-  return TRUE;
 }
 
 // A terminal has no pixels: a window's grab is its cells as it draws them alone (no sibling or

@@ -1,5 +1,5 @@
 // Dialogs: loading from templates in dialog units (a cell of 8 by 16 pixels holds four x-units
-// and eight y-units, dialog_fit.cpp), the nested modal loop and the default dialog procedure.
+// and eight y-units, dialog_fit.cpp) and the nested modal loop.
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
@@ -122,21 +122,4 @@ BOOL WinDismissDlg(HWND hwnd, ULONG result) {
   w->dismissResult = result;
   SetFrameShown(w, false);
   return TRUE;
-}
-
-MRESULT WinDefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  switch (msg) {
-    case WM_CLOSE:
-      WinDismissDlg(hwnd, DID_CANCEL);
-      return 0;
-    case WM_COMMAND:
-      WinDismissDlg(hwnd, SHORT1FROMMP(mp1));
-      return 0;
-    case WM_INITDLG:
-      return FALSE;
-    default: {
-      Window* w = Find(hwnd);
-      return w && w->classProc ? w->classProc(hwnd, msg, mp1, mp2) : 0;
-    }
-  }
 }

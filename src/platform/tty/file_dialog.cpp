@@ -1,7 +1,7 @@
 // The file dialog on a terminal: a modal dialog of the layer's own controls. The list shows the
 // directory ("../" and the directories first, then the files the pattern matches); Enter or a
 // double click on a directory goes into it, on a file chooses it; the entry field takes a name
-// or a path typed in. One file is chosen at a time. Tests answer through the seam instead.
+// or a path typed in. One file is chosen at a time.
 #include <fnmatch.h>
 #include <sys/stat.h>
 
@@ -9,13 +9,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <optional>
-#include <memory>
 #include <system_error>
 
-#include "pm/file_dialog.h"
-#include "pm/file_dialog_testing.h"
+#include "file_dialog_user.h"
 #include "tty_controls.h"
 
 namespace pm {
@@ -39,32 +36,6 @@ const DlgItemTemplate kItems[] = {
 };
 const DlgTemplate kDialog{kTemplateId, kTemplateId, "Open",  0,      FCF_TITLEBAR | FCF_SYSMENU,      8, 8,
                           240,         160,         nullptr, kItems, sizeof kItems / sizeof kItems[0]};
-
-PmFileDialogAnswer& TestAnswer() {
-  static PmFileDialogAnswer answer;
-  return answer;
-}
-
-// A list handed out by WinFileDlg; it lives until WinFreeFileDlgList.
-struct FileList {
-  std::vector<std::string> names;
-  std::vector<char*> pointers;
-};
-
-std::map<char**, std::unique_ptr<FileList>>& Lists() {
-  static std::map<char**, std::unique_ptr<FileList>> lists;
-  return lists;
-}
-
-char** NewList(std::vector<std::string> names) {
-  auto list = std::make_unique<FileList>();
-  list->names = std::move(names);
-  for (std::string& name : list->names) list->pointers.push_back(name.data());
-  list->pointers.push_back(nullptr);
-  char** handle = list->pointers.data();
-  Lists()[handle] = std::move(list);
-  return handle;
-}
 
 // What one run of the dialog looks at and ends with.
 struct Picker {
@@ -193,7 +164,9 @@ Picker StartOf(const char* fullFile) {
   return picker;
 }
 
-std::optional<std::vector<std::string>> AskUser(HWND owner, const FILEDLG& fileDlg) {
+}  // namespace
+
+std::optional<std::vector<std::string>> AskUserForFiles(HWND owner, const FILEDLG& fileDlg) {
   static bool registered = false;
   if (!registered) {
     PmRegisterDialogTemplate(&kDialog);
@@ -216,31 +189,4 @@ std::optional<std::vector<std::string>> AskUser(HWND owner, const FILEDLG& fileD
   return std::vector<std::string>{picker.chosen};
 }
 
-}  // namespace
 }  // namespace pm
-
-using namespace pm;
-
-void PmSetFileDialogAnswer(PmFileDialogAnswer answer) { TestAnswer() = std::move(answer); }
-
-HWND WinFileDlg(HWND, HWND owner, FILEDLG* fileDlg) {
-  if (fileDlg == nullptr || fileDlg->cbSize != sizeof(FILEDLG) || !(fileDlg->fl & FDS_OPEN_DIALOG)) return NULLHANDLE;
-  std::optional<std::vector<std::string>> chosen = TestAnswer() ? TestAnswer()(*fileDlg) : AskUser(owner, *fileDlg);
-  fileDlg->ulFQFCount = 0;
-  fileDlg->papszFQFilename = nullptr;
-  if (!chosen || chosen->empty()) {
-    fileDlg->lReturn = DID_CANCEL;
-    return TRUE;
-  }
-  fileDlg->lReturn = DID_OK;
-  fileDlg->ulFQFCount = static_cast<ULONG>(chosen->size());
-  CopyText(chosen->front(), fileDlg->szFullFile, CCHMAXPATH);
-  if (fileDlg->fl & FDS_MULTIPLESEL) fileDlg->papszFQFilename = NewList(std::move(*chosen));
-  else fileDlg->ulFQFCount = 1;
-  return TRUE;
-}
-
-BOOL WinFreeFileDlgList(char** list) {
-  if (list == nullptr) return FALSE;
-  return Lists().erase(list) != 0 ? TRUE : FALSE;
-}

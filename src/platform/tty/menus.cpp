@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <map>
 
+#include "keyboard_placing.h"
 #include "menu_window.h"
+#include "system_menu_items.h"
 #include "pm/menu_testing.h"
 #include "pm/testing.h"
 #include "tty_core.h"
@@ -13,35 +15,11 @@
 namespace pm {
 namespace {
 
-struct StandardItem {
-  USHORT style;
-  USHORT id;
-  const char* text;
-};
-constexpr StandardItem kStandardItems[] = {
-    {MIS_TEXT, SC_RESTORE, "~Restore"},   {MIS_TEXT, SC_MOVE, "~Move"},
-    {MIS_TEXT, SC_SIZE, "~Size"},         {MIS_TEXT, SC_MINIMIZE, "Mi~nimize"},
-    {MIS_TEXT, SC_MAXIMIZE, "Ma~ximize"}, {MIS_TEXT, SC_CLOSE, "~Close"},
-    {MIS_SEPARATOR, 0, nullptr},          {MIS_TEXT, SC_TASKMANAGER, "~Window list"},
-};
-
 constexpr Rgb kMenuFace = 0xC0C0C0;
 constexpr Rgb kMenuText = 0x000000;
 constexpr Rgb kMenuGrey = 0x808080;
 constexpr Rgb kMenuHilite = 0x000080;
 constexpr Rgb kMenuHiliteText = 0xFFFFFF;
-
-USHORT StandardAttribute(const Window* frame, USHORT id) {
-  if (id == SC_SIZE && !(frame->style & FS_SIZEBORDER)) return kMenuItemDisabled;
-  if (id == SC_MAXIMIZE && !(frame->frameFlags & FCF_MAXBUTTON)) return kMenuItemDisabled;
-  return 0;
-}
-
-HWND PullDownOf(HWND sysMenu) {
-  for (const MenuEntry& e : MenuEntries(sysMenu))
-    if (e.item.id == SC_SYSMENU) return e.item.hwndSubMenu;
-  return NULLHANDLE;
-}
 
 struct Item {
   std::string text;  // as the program wrote it
@@ -196,47 +174,24 @@ class MenuOverlay : public Overlay {
   CellRect lastBox_;
 };
 
+constexpr PlacingKeyCodes<Key> kPlacingKeys{Key::Left,  Key::Right, Key::Up,    Key::Down,
+                                            Key::Enter, Key::Enter, Key::Escape};
+
 // Moving or sizing with the arrow keys: Enter keeps the new place, Escape goes back. A step is
 // the desktop's 8 pixels either way: a column across, half a row up or down.
-constexpr LONG kKeyboardStep = 8;
 class KeyboardMove : public Overlay {
  public:
-  KeyboardMove(HWND frame, bool resize) : frame_(frame), resize_(resize) {
-    WinQueryWindowPos(frame, &start_);
-    PushOverlay(this);
-  }
+  KeyboardMove(HWND frame, bool resize) : placing_(frame, resize, kCellCx, kCellCy) { PushOverlay(this); }
   ~KeyboardMove() override { PopOverlay(this); }
   void Paint(Canvas& screen) override {
-    Window* f = Find(frame_);
+    Window* f = Find(placing_.frame());
     if (f == nullptr) return;
     CellRect outer = FrameOuterRect(f);
-    const char* hint = resize_ ? "Size: arrows, Enter, Esc" : "Move: arrows, Enter, Esc";
+    const char* hint = placing_.resize() ? "Size: arrows, Enter, Esc" : "Move: arrows, Enter, Esc";
     screen.Put(outer.col + 1, outer.Bottom() - 1, hint, 0xFFFFFF, 0x800000, kAttrBold);
   }
   bool Key(const KeyEvent& e) override {
-    switch (e.key) {
-      case Key::Left:
-        Step(-kKeyboardStep, 0);
-        break;
-      case Key::Right:
-        Step(kKeyboardStep, 0);
-        break;
-      case Key::Up:
-        Step(0, kKeyboardStep);
-        break;
-      case Key::Down:
-        Step(0, -kKeyboardStep);
-        break;
-      case Key::Enter:
-        Finish();
-        break;
-      case Key::Escape:
-        WinSetWindowPos(frame_, NULLHANDLE, start_.x, start_.y, start_.cx, start_.cy, SWP_MOVE | SWP_SIZE);
-        Finish();
-        break;
-      default:
-        break;
-    }
+    if (placing_.Key(PlacingKeyOf(e.key, kPlacingKeys))) Finish();
     return true;
   }
   bool Mouse(const MouseEvent& e) override {
@@ -245,25 +200,12 @@ class KeyboardMove : public Overlay {
   }
 
  private:
-  void Step(LONG dx, LONG dy) {
-    SWP now;
-    if (!WinQueryWindowPos(frame_, &now)) return Finish();
-    if (resize_) {
-      LONG cy = std::max<LONG>(kCellCy, now.cy - dy);
-      WinSetWindowPos(frame_, NULLHANDLE, now.x, now.y + now.cy - cy, std::max<LONG>(kCellCx, now.cx + dx), cy,
-                      SWP_MOVE | SWP_SIZE);
-    } else {
-      WinSetWindowPos(frame_, NULLHANDLE, now.x + dx, now.y + dy, 0, 0, SWP_MOVE);
-    }
-  }
   void Finish() {
     if (closed) return;
     closed = true;
     delete this;
   }
-  HWND frame_;
-  bool resize_;
-  SWP start_;
+  KeyboardPlacing placing_;
 };
 
 std::vector<Item> ItemsOf(HWND menu, HWND frame, int depth) {
@@ -330,15 +272,7 @@ void CloseOpenMenus() {
 void CreateSystemMenu(Window* frame) {
   if (frame == nullptr || frame->sysMenu != NULLHANDLE) return;
   HWND frameHwnd = frame->hwnd;
-  HWND sysMenu = CreateMenuWindow(frameHwnd, frameHwnd, FID_SYSMENU);
-  HWND pullDown = CreateMenuWindow(sysMenu, frameHwnd, SC_SYSMENU);
-  for (const StandardItem& s : kStandardItems) {
-    MENUITEM item{
-        MIT_END, static_cast<USHORT>(s.style | MIS_SYSCOMMAND), StandardAttribute(frame, s.id), s.id, NULLHANDLE, 0};
-    Dispatch(pullDown, MM_INSERTITEM, MPFROMP(&item), MPFROMP(s.text));
-  }
-  MENUITEM top{MIT_END, static_cast<USHORT>(MIS_SUBMENU | MIS_SYSCOMMAND), 0, SC_SYSMENU, pullDown, 0};
-  Dispatch(sysMenu, MM_INSERTITEM, MPFROMP(&top), 0);
+  HWND sysMenu = NewSystemMenu(frame);
   if ((frame = Find(frameHwnd)) != nullptr) frame->sysMenu = sysMenu;
   Invalidate();
 }
@@ -348,7 +282,7 @@ void OpenSystemMenu(HWND hwnd, bool fromKeyboard) {
   if (frame == nullptr || frame->sysMenu == NULLHANDLE) return;
   CloseOpenMenus();
   CellRect outer = FrameOuterRect(frame);
-  auto* menu = new MenuOverlay(ItemsOf(PullDownOf(frame->sysMenu), hwnd, 0), outer.col, outer.row + 1);
+  auto* menu = new MenuOverlay(ItemsOf(SystemMenuPullDown(frame->sysMenu), hwnd, 0), outer.col, outer.row + 1);
   if (fromKeyboard) menu->SelectFirst();
 }
 

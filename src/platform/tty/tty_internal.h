@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "pm/pm.h"
+#include "window_record.h"
 
 namespace pm {
 
@@ -205,47 +206,24 @@ struct Control {
   virtual bool Opaque(const Window&) const { return true; }
 };
 
-// One window: its class, procedure chain, words, presentation parameters, relations, position
-// and, for built-in controls, what draws it. Lives in the handle table until WinDestroyWindow.
-struct Window {
-  HWND hwnd = NULLHANDLE;
-  std::string className;
-  ULONG style = 0;
-  USHORT id = 0;
-  HWND parent = NULLHANDLE;
-  HWND owner = NULLHANDLE;
-  PFNWP proc = nullptr;       // top of the subclass chain
-  PFNWP classProc = nullptr;  // the class's default procedure, bottom of the chain
-  std::map<LONG, std::uintptr_t> words;
-  std::map<ULONG, std::vector<char>> presParams;
-  std::string text;
-  struct Pos {
-    LONG x = 0, y = 0, cx = 0, cy = 0;
-  } pos;  // relative to the parent (the desktop for frames), bottom-up, in pixels
+// One window: the record both back ends keep and, for built-in controls, what draws it. Lives
+// in the handle table until WinDestroyWindow.
+struct Window : WindowRecord {
   bool visible = false;
   bool enabled = true;
   std::unique_ptr<Control> control;
 
   // Dialogs.
-  bool isDialog = false;
-  bool dismissed = false;
-  ULONG dismissResult = 0;
   int loopDepth = 0;  // nested loops running WinProcessDlg for it
   int cxChar = kCellCx;
   int cyChar = kCellCy;
 
   // Frames.
-  HPOINTER icon = 0;
-  HWND sysMenu = NULLHANDLE;  // frames with FCF_SYSMENU
-  ULONG frameFlags = 0;
   bool minimized = false;
-  bool placedByTemplate = false;
   HWND lastFocus = NULLHANDLE;  // the control that had the focus when the frame was left
   LONG minCx = 0, minCy = 0;    // smallest size (sizable dialogs), pixels
 
   std::map<ULONG, ULONG> timers;  // id -> period in ms; the event loop keeps the due times
-  int updateLocks = 0;
-  LONG itemHeight = 0;  // owner-drawn list boxes: the owner's answer to WM_MEASUREITEM, pixels
 };
 
 // Handle table (window thread only).

@@ -1,39 +1,17 @@
-// The handle table, registered classes, creating and destroying windows, relations, window
-// words, texts, presentation parameters and colours.
+// Creating and destroying windows, relations, texts, presentation parameters and colours.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
 
+#include "handle_table.h"
 #include "menu_window.h"
+#include "presentation_params.h"
 #include "text/utf8.h"
 #include "tty_core.h"
 
 namespace pm {
 namespace {
-
-std::unordered_map<HWND, std::unique_ptr<Window>>& Table() {
-  static std::unordered_map<HWND, std::unique_ptr<Window>> table;
-  return table;
-}
-
-std::unordered_map<std::string, WindowClass>& Classes() {
-  static std::unordered_map<std::string, WindowClass> classes;
-  return classes;
-}
-
-HWND nextHandle = 0x10000;
-
-std::string ParamText(const std::vector<char>& value) {
-  return std::string(value.data(), strnlen(value.data(), value.size()));
-}
-
-// Where the value of a parameter comes from when a window has none of its own.
-Window* InheritFrom(Window* w) {
-  Window* next = Find(w->owner);
-  if (next == nullptr) next = Find(w->parent);
-  return next;
-}
 
 bool ParamRgb(Window* w, ULONG id, Rgb* rgb) {
   for (Window* at = w; at != nullptr; at = InheritFrom(at)) {
@@ -114,51 +92,19 @@ void DestroyTree(HWND hwnd) {
   if (w->sysMenu != NULLHANDLE && Find(w->sysMenu)) DestroyTree(w->sysMenu);
   FocusGone(hwnd);
   if (w->parent == HWND_DESKTOP) FrameGone(hwnd);
-  Table().erase(hwnd);
+  Forget(hwnd);
   Invalidate();
 }
 
 }  // namespace
 
-Window* Find(HWND hwnd) {
-  if (hwnd == NULLHANDLE) return nullptr;
-  auto& table = Table();
-  auto it = table.find(hwnd);
-  return it == table.end() ? nullptr : it->second.get();
-}
-
-Window* Create(const std::string& className) {
-  auto window = std::make_unique<Window>();
-  window->hwnd = nextHandle++;
-  window->className = className;
-  Window* raw = window.get();
-  Table().emplace(raw->hwnd, std::move(window));
-  return raw;
-}
-
-void Forget(HWND hwnd) { Table().erase(hwnd); }
-
 std::vector<HWND> ChildrenOf(HWND parent) {
-  std::vector<HWND> children;
-  for (const auto& [hwnd, window] : Table())
-    if (window->parent == parent && window->className != WC_MENU) children.push_back(hwnd);
-  std::sort(children.begin(), children.end());  // creation order
-  return children;
+  return WindowsWhere([parent](const Window& w) { return w.parent == parent && w.className != WC_MENU; });
 }
 
 Window* FrameOf(Window* w) {
   while (w != nullptr && w->parent != HWND_DESKTOP) w = Find(w->parent);
   return w;
-}
-
-const WindowClass* FindClass(const std::string& name) {
-  auto it = Classes().find(name);
-  return it == Classes().end() ? nullptr : &it->second;
-}
-
-LONG CopyText(const std::string& text, char* buffer, LONG cchMax) {
-  if (buffer == nullptr || cchMax <= 0) return 0;
-  return static_cast<LONG>(text::CopyUtf8(text, buffer, static_cast<std::size_t>(cchMax)));
 }
 
 Rgb SysColour(LONG sysColour) {
@@ -247,12 +193,6 @@ char32_t MnemonicOf(std::string_view text, int* glyphIndex) {
 
 using namespace pm;
 
-BOOL WinRegisterClass(HAB, const char* className, PFNWP proc, ULONG classStyle, ULONG) {
-  if (className == nullptr || proc == nullptr) return FALSE;
-  Classes()[className] = WindowClass{proc, classStyle};
-  return TRUE;
-}
-
 HWND WinCreateWindow(HWND parent, const char* className, const char* text, ULONG style, LONG x, LONG y, LONG cx,
                      LONG cy, HWND owner, HWND, ULONG id, void*, void*) {
   if (className == nullptr) return NULLHANDLE;
@@ -267,15 +207,9 @@ HWND WinCreateWindow(HWND parent, const char* className, const char* text, ULONG
   }
   Window* parentWindow = Find(parent);
   bool topLevel = parentWindow == nullptr;
-  Window* w = Create(name);
+  Window* w =
+      CreateFromArguments(name, classProc, topLevel ? HWND_DESKTOP : parent, text, style, x, y, cx, cy, owner, id);
   HWND hwnd = w->hwnd;
-  w->style = style;
-  w->id = static_cast<USHORT>(id);
-  w->parent = topLevel ? HWND_DESKTOP : parent;
-  w->owner = owner;
-  w->proc = w->classProc = classProc;
-  w->text = text ? text : "";
-  w->pos = {x, y, cx, cy};
   w->visible = (style & WS_VISIBLE) != 0;
   w->enabled = (style & WS_DISABLED) == 0;
   if (topLevel) {
@@ -325,27 +259,6 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM) {
   }
 }
 
-HWND WinQueryWindow(HWND hwnd, LONG cmd) {
-  return OnWindowThreadResult<HWND>([&]() -> HWND {
-    Window* w = Find(hwnd);
-    if (w == nullptr) return NULLHANDLE;
-    if (cmd == QW_PARENT) return w->parent;
-    if (cmd == QW_OWNER) return w->owner;
-    return NULLHANDLE;
-  });
-}
-
-HWND WinWindowFromID(HWND parent, ULONG id) {
-  return OnWindowThreadResult<HWND>([&]() -> HWND {
-    Window* w = Find(parent);
-    if (w == nullptr) return NULLHANDLE;
-    if (id == FID_SYSMENU) return w->sysMenu;
-    for (HWND child : ChildrenOf(parent))
-      if (Window* c = Find(child); c && c->id == id) return child;
-    return NULLHANDLE;
-  });
-}
-
 // Texts: every change and query is a message through the window's procedure, so subclasses see
 // it; from another thread the call waits for the window thread.
 BOOL WinSetWindowText(HWND hwnd, const char* text) {
@@ -356,67 +269,12 @@ BOOL WinSetWindowText(HWND hwnd, const char* text) {
   return done;
 }
 
-LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, char* buffer) {
-  if (buffer == nullptr || cchBufferMax <= 0) return 0;
-  buffer[0] = '\0';
-  WNDPARAMS params{WPM_TEXT, static_cast<ULONG>(cchBufferMax), buffer};
-  if (!WinSendMsg(hwnd, WM_QUERYWINDOWPARAMS, MPFROMP(&params), 0)) return 0;
-  return static_cast<LONG>(params.cchText);
-}
-
-LONG WinQueryWindowTextLength(HWND hwnd) {
-  WNDPARAMS params{WPM_CCHTEXT, 0, nullptr};
-  if (!WinSendMsg(hwnd, WM_QUERYWINDOWPARAMS, MPFROMP(&params), 0)) return 0;
-  return static_cast<LONG>(params.cchText);
-}
-
-BOOL WinSetDlgItemText(HWND dialog, ULONG id, const char* text) {
-  return WinSetWindowText(WinWindowFromID(dialog, id), text);
-}
-
-ULONG WinQueryDlgItemText(HWND dialog, ULONG id, LONG cchBufferMax, char* buffer) {
-  return static_cast<ULONG>(WinQueryWindowText(WinWindowFromID(dialog, id), cchBufferMax, buffer));
-}
-
-BOOL WinSetDlgItemShort(HWND dialog, ULONG id, USHORT value, BOOL isSigned) {
-  char text[16];
-  if (isSigned) std::snprintf(text, sizeof text, "%d", static_cast<int>(static_cast<SHORT>(value)));
-  else std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(value));
-  return WinSetDlgItemText(dialog, id, text);
-}
-
 BOOL WinSetPresParam(HWND hwnd, ULONG id, ULONG cbParam, const void* value) {
   Window* w = Find(hwnd);
   if (w == nullptr || value == nullptr) return FALSE;
-  const char* bytes = static_cast<const char*>(value);
-  std::vector<char> stored(bytes, bytes + cbParam);
-  if (id == PP_FONTNAMESIZE) {
-    // A font text ends at its zero byte whatever the length given; an empty one changes nothing.
-    std::string text = ParamText(stored);
-    if (text.empty()) return TRUE;
-    stored.assign(text.begin(), text.end());
-    stored.push_back('\0');
-  }
-  w->presParams[id] = std::move(stored);
+  if (!StorePresParam(w, id, cbParam, value)) return TRUE;
   if (id == PP_FONTNAMESIZE) MeasureListItems(w);
   Invalidate();
   if ((w = Find(hwnd)) != nullptr) Dispatch(hwnd, WM_PRESPARAMCHANGED, MPFROMLONG(id), 0);
   return TRUE;
-}
-
-ULONG WinQueryPresParam(HWND hwnd, ULONG id1, ULONG id2, ULONG* foundId, ULONG cbBuffer, void* buffer, ULONG options) {
-  Window* w = Find(hwnd);
-  if (w == nullptr || buffer == nullptr || cbBuffer == 0) return 0;
-  for (Window* at = w; at != nullptr; at = (options & QPF_NOINHERIT) ? nullptr : InheritFrom(at)) {
-    for (ULONG id : {id1, id2}) {
-      if (id == 0) continue;
-      auto it = at->presParams.find(id);
-      if (it == at->presParams.end()) continue;
-      ULONG n = std::min<ULONG>(cbBuffer, static_cast<ULONG>(it->second.size()));
-      std::memcpy(buffer, it->second.data(), n);
-      if (foundId) *foundId = id;
-      return n;
-    }
-  }
-  return 0;
 }
