@@ -3,28 +3,22 @@
 #include <algorithm>
 
 namespace pm {
-namespace {
 
-// A step is the desktop's 8 pixels either way.
-constexpr LONG kKeyboardStep = 8;
-
-}  // namespace
-
-KeyboardPlacing::KeyboardPlacing(HWND frame, bool resize, LONG leastCx, LONG leastCy)
-    : frame_(frame), resize_(resize), leastCx_(leastCx), leastCy_(leastCy) {
+KeyboardPlacing::KeyboardPlacing(HWND frame, bool resize, LONG stepCx, LONG stepCy, LONG leastCx, LONG leastCy)
+    : frame_(frame), resize_(resize), stepCx_(stepCx), stepCy_(stepCy), leastCx_(leastCx), leastCy_(leastCy) {
   WinQueryWindowPos(frame, &start_);
 }
 
 bool KeyboardPlacing::Key(PlacingKey key) {
   switch (key) {
     case PlacingKey::Left:
-      return !Step(-kKeyboardStep, 0);
+      return !Step(-stepCx_, 0);
     case PlacingKey::Right:
-      return !Step(kKeyboardStep, 0);
+      return !Step(stepCx_, 0);
     case PlacingKey::Up:
-      return !Step(0, kKeyboardStep);
+      return !Step(0, stepCy_);
     case PlacingKey::Down:
-      return !Step(0, -kKeyboardStep);
+      return !Step(0, -stepCy_);
     case PlacingKey::Keep:
       return true;
     case PlacingKey::GoBack:

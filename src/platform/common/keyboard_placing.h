@@ -28,8 +28,9 @@ PlacingKey PlacingKeyOf(K key, const PlacingKeyCodes<K>& codes) {
 
 class KeyboardPlacing {
  public:
-  // leastCx and leastCy: the smallest size sizing leaves the frame.
-  KeyboardPlacing(HWND frame, bool resize, LONG leastCx, LONG leastCy);
+  // stepCx and stepCy: how far a key moves an edge; leastCx and leastCy: the smallest size
+  // sizing leaves the frame.
+  KeyboardPlacing(HWND frame, bool resize, LONG stepCx, LONG stepCy, LONG leastCx, LONG leastCy);
   // Acts on a key; true when moving or sizing is over (the place kept or given up, or the frame
   // gone).
   bool Key(PlacingKey key);
@@ -43,6 +44,7 @@ class KeyboardPlacing {
 
   HWND frame_;
   bool resize_;
+  LONG stepCx_, stepCy_;
   LONG leastCx_, leastCy_;
   SWP start_;
 };

@@ -18,11 +18,14 @@ namespace {
 constexpr PlacingKeyCodes<int> kPlacingKeys{Qt::Key_Left,   Qt::Key_Right, Qt::Key_Up,    Qt::Key_Down,
                                             Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape};
 
+// A key's step: the desktop's 8 pixels either way.
+constexpr LONG kKeyStep = 8;
+
 // Moving or sizing with the arrow keys where no window manager does it for us: Enter keeps the
 // new place, Escape goes back, a mouse click ends it too. Every other key waits meanwhile.
 class KeyboardMove : public QObject {
  public:
-  KeyboardMove(HWND frame, bool resize) : QObject(qApp), placing_(frame, resize, 1, 1) {
+  KeyboardMove(HWND frame, bool resize) : QObject(qApp), placing_(frame, resize, kKeyStep, kKeyStep, 1, 1) {
     qApp->installEventFilter(this);
   }
 

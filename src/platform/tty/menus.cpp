@@ -178,10 +178,10 @@ constexpr PlacingKeyCodes<Key> kPlacingKeys{Key::Left,  Key::Right, Key::Up,    
                                             Key::Enter, Key::Enter, Key::Escape};
 
 // Moving or sizing with the arrow keys: Enter keeps the new place, Escape goes back. A step is
-// the desktop's 8 pixels either way: a column across, half a row up or down.
+// one cell, so that every key press shows.
 class KeyboardMove : public Overlay {
  public:
-  KeyboardMove(HWND frame, bool resize) : placing_(frame, resize, kCellCx, kCellCy) { PushOverlay(this); }
+  KeyboardMove(HWND frame, bool resize) : placing_(frame, resize, kCellCx, kCellCy, kCellCx, kCellCy) { PushOverlay(this); }
   ~KeyboardMove() override { PopOverlay(this); }
   void Paint(Canvas& screen) override {
     Window* f = Find(placing_.frame());

@@ -11,12 +11,14 @@
 #include "pm/menu_testing.h"
 #include "pm/pm.h"
 #include "pm/testing.h"
+#include "support/back_end.h"
 #include "support/window_probes.h"
 
 namespace {
 
 constexpr ULONG kFrameDialog = 9101;
 constexpr ULONG kPlainDialog = 9102;
+constexpr ULONG kSizableDialog = 9103;
 constexpr USHORT kEntryId = 11;
 constexpr USHORT kSysFlags = MIS_TEXT | MIS_SYSCOMMAND;
 
@@ -27,6 +29,8 @@ const DlgItemTemplate kItems[] = {
 const DlgTemplate kFrame{
     kFrameDialog, kFrameDialog, "Menu test", WS_VISIBLE, FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON, 40, 40, 120,
     60,           "8.Helv",     kItems,      2};
+const DlgTemplate kSizable{kSizableDialog, kSizableDialog, "Sizable", WS_VISIBLE | FS_SIZEBORDER,
+                           FCF_TITLEBAR | FCF_SYSMENU,        40,      40, 120, 60, "8.Helv", kItems, 2};
 const DlgTemplate kPlain{kPlainDialog, kPlainDialog, "No menu", WS_VISIBLE, FCF_TITLEBAR, 40,
                          40,           120,          60,        "8.Helv",   kItems,       2};
 
@@ -76,6 +80,7 @@ class FrameSystemMenu : public testing::Test {
   static void SetUpTestSuite() {
     PmRegisterDialogTemplate(&kFrame);
     PmRegisterDialogTemplate(&kPlain);
+    PmRegisterDialogTemplate(&kSizable);
   }
   void SetUp() override {
     received.clear();
@@ -222,6 +227,10 @@ TEST_F(FrameSystemMenu, StandardItemsSendSysCommandsWhoseDefaultDoesWhatTheySay)
   EXPECT_FALSE(WinIsWindowVisible(frame));  // the default dialog procedure dismissed it
 }
 
+// A key's step: 8 pixels on the desktop, a cell (8 by 16 pixels) on a terminal.
+LONG StepCx() { return 8; }
+LONG StepCy() { return TestsRunOnTerminal() ? 16 : 8; }
+
 TEST_F(FrameSystemMenu, MoveGoesByTheArrowKeysWhereNoWindowManagerMovesTheWindow) {
   struct Row {
     const char* probe;
@@ -229,7 +238,7 @@ TEST_F(FrameSystemMenu, MoveGoesByTheArrowKeysWhereNoWindowManagerMovesTheWindow
     LONG dx, dy;
   };
   const Row rows[] = {
-      {"right, right, up, Enter", {kKeyRight, kKeyRight, kKeyUp, kKeyReturn}, 16, 8},
+      {"right, right, up, Enter", {kKeyRight, kKeyRight, kKeyUp, kKeyReturn}, 2 * StepCx(), StepCy()},
       {"left, down, Escape", {kKeyLeft, kKeyDown, kKeyEscape}, 0, 0},
   };
   HWND entry = WinWindowFromID(frame, kEntryId);
@@ -249,6 +258,42 @@ TEST_F(FrameSystemMenu, MoveGoesByTheArrowKeysWhereNoWindowManagerMovesTheWindow
     EXPECT_TRUE(received.empty());
     PmPressKey(entry, 'X');
     EXPECT_EQ(WindowText(entry), "x") << "the move did not end";
+    WinSetWindowText(entry, "");
+  }
+}
+
+// Sizing keeps the top left corner: Right widens, Down makes the frame taller, Escape gives the
+// old size back.
+TEST_F(FrameSystemMenu, SizeGoesByTheArrowKeysKeepingTheTopLeftCorner) {
+  WinDestroyWindow(frame);
+  frame = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, FrameProc, NULLHANDLE, kSizableDialog, nullptr);
+  ASSERT_NE(frame, NULLHANDLE);
+  WinSetFocus(HWND_DESKTOP, frame);
+  ASSERT_TRUE(PmPumpUntil([&] { return WinQueryActiveWindow(HWND_DESKTOP) == frame; }));
+  struct Row {
+    const char* probe;
+    std::vector<int> keys;
+    LONG dcx, dcy;
+  };
+  const Row rows[] = {
+      {"right, right, down, Enter", {kKeyRight, kKeyRight, kKeyDown, kKeyReturn}, 2 * StepCx(), StepCy()},
+      {"left, up, up, Escape", {kKeyLeft, kKeyUp, kKeyUp, kKeyEscape}, 0, 0},
+  };
+  HWND entry = WinWindowFromID(frame, kEntryId);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.probe);
+    SWP before, after;
+    WinQueryWindowPos(frame, &before);
+    Choose("~Size");
+    ASSERT_TRUE(PmPumpUntil([] { return Got(WM_SYSCOMMAND, SC_SIZE); }));
+    for (int key : row.keys) PmPressKey(entry, key);
+    WinQueryWindowPos(frame, &after);
+    EXPECT_EQ(after.cx - before.cx, row.dcx);
+    EXPECT_EQ(after.cy - before.cy, row.dcy);
+    EXPECT_EQ(after.x, before.x);
+    EXPECT_EQ(after.y + after.cy, before.y + before.cy) << "the top edge moved";
+    PmPressKey(entry, 'X');
+    EXPECT_EQ(WindowText(entry), "x") << "the sizing did not end";
     WinSetWindowText(entry, "");
   }
 }
