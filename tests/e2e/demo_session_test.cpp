@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "child.h"
-#include "support/binkd_pair.h"
+#include "demo_system.h"
 #include "support/temp_dir.h"
 #include "x_desktop.h"
 
@@ -23,6 +23,9 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using e2e::Child;
 using e2e::ChildOptions;
+using e2e::CountLines;
+using e2e::HasOpen;
+using e2e::ReadFile;
 using e2e::WaitFor;
 using e2e::WindowBox;
 using e2e::XDesktop;
@@ -39,21 +42,6 @@ constexpr int kViewerHeightUnits = 96;
 constexpr int kViewerListLeftUnits = 48;
 constexpr int kViewerListTopUnits = 83;
 
-std::string ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-int CountLines(const fs::path& file, const std::string& text) {
-  std::istringstream lines(ReadFile(file));
-  int count = 0;
-  for (std::string line; std::getline(lines, line);)
-    if (line.find(text) != std::string::npos) ++count;
-  return count;
-}
-
 // The [Positions] entries of a profile.
 std::map<std::string, std::string> Positions(const fs::path& ini) {
   std::map<std::string, std::string> positions;
@@ -61,34 +49,6 @@ std::map<std::string, std::string> Positions(const fs::path& ini) {
   for (std::string line; std::getline(lines, line);)
     if (auto eq = line.find('='); eq != std::string::npos) positions[line.substr(0, eq)] = line.substr(eq + 1);
   return positions;
-}
-
-// Someone listens on the loopback port (read from /proc, since a probe connection would show
-// up in binkd's log).
-bool Listening(int port) {
-  char local[32];
-  std::snprintf(local, sizeof local, ":%04X 00000000:0000 0A", port);
-  std::istringstream table(ReadFile("/proc/net/tcp"));
-  for (std::string line; std::getline(table, line);)
-    if (line.find(local) != std::string::npos) return true;
-  return false;
-}
-
-// The process has the file open: a log window follows it.
-bool HasOpen(pid_t pid, const fs::path& file) {
-  std::error_code ec;
-  for (const auto& fd : fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "fd", ec)) {
-    std::error_code linkError;
-    if (fs::read_symlink(fd.path(), linkError) == file) return true;
-  }
-  return false;
-}
-
-int PortOf(const fs::path& config) {
-  std::istringstream lines(ReadFile(config));
-  for (std::string line; std::getline(lines, line);)
-    if (line.starts_with("listen 127.0.0.1:")) return std::stoi(line.substr(17));
-  return -1;
 }
 
 class DemoSession : public testing::Test {
@@ -105,7 +65,8 @@ class DemoSession : public testing::Test {
     fs::create_directories(kArtifacts);
     std::string why = desktop_.Start(kArtifacts);
     ASSERT_EQ(why, "");
-    MakeDemo();
+    std::string failed = e2e::MakeDemo(demo_);
+    ASSERT_EQ(failed, "");
   }
 
   void TearDown() override {
@@ -118,21 +79,6 @@ class DemoSession : public testing::Test {
       fs::copy_file(demo_ / "logs" / log, kArtifacts / log, fs::copy_options::overwrite_existing, ec);
     fs::copy_file(demo_ / "orvex.ini", kArtifacts / "orvex.ini", fs::copy_options::overwrite_existing, ec);
   }
-
-  // The demo, on ports nobody else uses, so a running demo and this test do not meet.
-  void MakeDemo() {
-    std::vector<std::string> env = {"ORVEX_DEMO_PORT=" + std::to_string(FreePort()),
-                                    "ORVEX_DEMO_UPLINK_PORT=" + std::to_string(FreePort()),
-                                    "ORVEX_DEMO_SILENT_PORT=" + std::to_string(FreePort()),
-                                    std::string("ORVEX_DEMO_NODELIST_TOOL=") + DEMO_NODELIST_TOOL};
-    e2e::RunResult made = e2e::Run(
-        {"bash", "-c", "exec bash \"$0\" \"$1\" 2>&1", ORVEX_SOURCE_DIR "/scripts/make-demo.sh", demo_.string()}, env,
-        60s);
-    ASSERT_EQ(made.exitCode, 0) << made.out;
-  }
-
-  // A loopback port nobody listens on, not given out before in this run.
-  static int FreePort();
 
   void StartOrvex() {
     ChildOptions options;
@@ -164,17 +110,6 @@ class DemoSession : public testing::Test {
     ASSERT_TRUE(desktop_.Activate(*main_));
   }
 
-  std::unique_ptr<Child> StartBinkd(const char* directory) {
-    ChildOptions options;
-    options.directory = demo_ / directory;
-    options.output = demo_ / directory / "console.txt";
-    auto binkd = std::make_unique<Child>(std::vector<std::string>{"binkd", "binkd.cfg"}, options);
-    int port = PortOf(demo_ / directory / "binkd.cfg");
-    EXPECT_TRUE(WaitFor([&] { return Listening(port) || binkd->Ended(); }, 20s) && !binkd->Ended())
-        << "binkd in " << directory << " does not listen on " << port;
-    return binkd;
-  }
-
   void Shot(const std::string& name) {
     fs::path file = kArtifacts / (name + ".png");
     if (desktop_.Screenshot(file)) std::cout << "screenshot: " << file.string() << std::endl;
@@ -184,15 +119,7 @@ class DemoSession : public testing::Test {
   fs::path Log(const char* name) const { return demo_ / "logs" / name; }
   fs::path Outbound(const char* name) const { return demo_ / "outbound" / name; }
   fs::path Uplink(const char* name) const { return demo_ / "uplink" / "outbound" / name; }
-  // A busy mark anywhere in our outbound: other zones and points included.
-  bool AnyBusyMark() const {
-    for (const auto& top : fs::directory_iterator(demo_)) {
-      if (!top.path().filename().string().starts_with("outbound")) continue;
-      for (const auto& entry : fs::recursive_directory_iterator(top.path()))
-        if (entry.path().extension() == ".bsy") return true;
-    }
-    return false;
-  }
+  bool AnyBusyMark() const { return e2e::AnyBusyMark(demo_); }
 
   // A point of the main dialog: x from the left, y in dialog units from the bottom.
   bool ClickMain(int x, int unitsFromBottom, int below) {
@@ -216,20 +143,12 @@ class DemoSession : public testing::Test {
   std::optional<std::string> main_;
 };
 
-int DemoSession::FreePort() {
-  static std::vector<int> given;
-  int port = binkd_test::FreeLoopbackPort();
-  while (std::find(given.begin(), given.end(), port) != given.end()) port = binkd_test::FreeLoopbackPort();
-  given.push_back(port);
-  return port;
-}
-
 // ORVEX, then the uplink and our binkd. On a fresh demo our binkd delivers its bundles to the
 // uplink at once and fetches what the uplink holds for us.
 void DemoSession::StartTheDemo() {
   ASSERT_NO_FATAL_FAILURE(StartOrvex());
-  uplink_ = StartBinkd("uplink");
-  ours_ = StartBinkd("binkd");
+  uplink_ = e2e::StartBinkd(demo_, "uplink");
+  ours_ = e2e::StartBinkd(demo_, "binkd");
   ASSERT_FALSE(HasFailure());
   ASSERT_NO_FATAL_FAILURE(ShowAllWindows());
   ASSERT_TRUE(WaitFor(

@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "child.h"
-#include "support/binkd_pair.h"
+#include "demo_system.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -22,26 +22,14 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using e2e::Child;
 using e2e::ChildOptions;
+using e2e::CountLines;
+using e2e::HasOpen;
+using e2e::ReadFile;
 using e2e::WaitFor;
 
 const fs::path kArtifacts = E2E_TTY_ARTIFACTS_DIR;
 // The file the operator sends: a Cyrillic name, typed in and shown back in UTF-8.
 const std::string kLetter = "Письмо.txt";
-
-std::string ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-int CountLines(const fs::path& file, const std::string& text) {
-  std::istringstream lines(ReadFile(file));
-  int count = 0;
-  for (std::string line; std::getline(lines, line);)
-    if (line.find(text) != std::string::npos) ++count;
-  return count;
-}
 
 std::vector<std::string> Rows(const std::string& screen) {
   std::vector<std::string> rows;
@@ -54,33 +42,6 @@ std::vector<std::string> Rows(const std::string& screen) {
 int RowOf(const std::vector<std::string>& rows, const std::string& text, int from = 0) {
   for (int r = std::max(0, from); r < static_cast<int>(rows.size()); ++r)
     if (rows[static_cast<std::size_t>(r)].find(text) != std::string::npos) return r;
-  return -1;
-}
-
-// Someone listens on the loopback port (read from /proc: a probe would show in binkd's log).
-bool Listening(int port) {
-  char local[32];
-  std::snprintf(local, sizeof local, ":%04X 00000000:0000 0A", port);
-  std::istringstream table(ReadFile("/proc/net/tcp"));
-  for (std::string line; std::getline(table, line);)
-    if (line.find(local) != std::string::npos) return true;
-  return false;
-}
-
-// The process has the file open: a log window follows it.
-bool HasOpen(pid_t pid, const fs::path& file) {
-  std::error_code ec;
-  for (const auto& fd : fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "fd", ec)) {
-    std::error_code linkError;
-    if (fs::read_symlink(fd.path(), linkError) == file) return true;
-  }
-  return false;
-}
-
-int PortOf(const fs::path& config) {
-  std::istringstream lines(ReadFile(config));
-  for (std::string line; std::getline(lines, line);)
-    if (line.starts_with("listen 127.0.0.1:")) return std::stoi(line.substr(17));
   return -1;
 }
 
@@ -177,7 +138,8 @@ class TtyDemoSession : public testing::Test {
     }
     fs::remove_all(kArtifacts);
     fs::create_directories(kArtifacts);
-    MakeDemo();
+    std::string failed = e2e::MakeDemo(demo_);
+    ASSERT_EQ(failed, "");
   }
 
   void TearDown() override {
@@ -189,37 +151,6 @@ class TtyDemoSession : public testing::Test {
       fs::copy_file(demo_ / "logs" / log, kArtifacts / log, fs::copy_options::overwrite_existing, ec);
   }
 
-  // The demo, on ports nobody else uses, so a running demo and this test do not meet.
-  void MakeDemo() {
-    std::vector<std::string> env = {"ORVEX_DEMO_PORT=" + std::to_string(FreePort()),
-                                    "ORVEX_DEMO_UPLINK_PORT=" + std::to_string(FreePort()),
-                                    "ORVEX_DEMO_SILENT_PORT=" + std::to_string(FreePort()),
-                                    std::string("ORVEX_DEMO_NODELIST_TOOL=") + DEMO_NODELIST_TOOL};
-    e2e::RunResult made = e2e::Run(
-        {"bash", "-c", "exec bash \"$0\" \"$1\" 2>&1", ORVEX_SOURCE_DIR "/scripts/make-demo.sh", demo_.string()}, env,
-        60s);
-    ASSERT_EQ(made.exitCode, 0) << made.out;
-  }
-
-  static int FreePort() {
-    static std::vector<int> given;
-    int port = binkd_test::FreeLoopbackPort();
-    while (std::find(given.begin(), given.end(), port) != given.end()) port = binkd_test::FreeLoopbackPort();
-    given.push_back(port);
-    return port;
-  }
-
-  std::unique_ptr<Child> StartBinkd(const char* directory) {
-    ChildOptions options;
-    options.directory = demo_ / directory;
-    options.output = demo_ / directory / "console.txt";
-    auto binkd = std::make_unique<Child>(std::vector<std::string>{"binkd", "binkd.cfg"}, options);
-    int port = PortOf(demo_ / directory / "binkd.cfg");
-    EXPECT_TRUE(WaitFor([&] { return Listening(port) || binkd->Ended(); }, 20s) && !binkd->Ended())
-        << "binkd in " << directory << " does not listen on " << port;
-    return binkd;
-  }
-
   // The screen as it stands, kept beside the test for a reader of a failure.
   void Keep(const std::string& name) {
     std::ofstream(kArtifacts / (name + ".txt")) << tmux_->Screen();
@@ -227,14 +158,7 @@ class TtyDemoSession : public testing::Test {
 
   fs::path Log(const char* name) const { return demo_ / "logs" / name; }
   fs::path Outbound(const char* name) const { return demo_ / "outbound" / name; }
-  bool AnyBusyMark() const {
-    for (const auto& top : fs::directory_iterator(demo_)) {
-      if (!top.path().filename().string().starts_with("outbound")) continue;
-      for (const auto& entry : fs::recursive_directory_iterator(top.path()))
-        if (entry.path().extension() == ".bsy") return true;
-    }
-    return false;
-  }
+  bool AnyBusyMark() const { return e2e::AnyBusyMark(demo_); }
 
   // The command box is the row above the main dialog's buttons; the terminal's cursor shows
   // where the focus is. Shift+Tab walks the dialog's controls backwards until it is there.
@@ -283,8 +207,8 @@ void TtyDemoSession::StartTheDemo() {
   console_ = static_cast<pid_t>(std::stol(ReadFile(demo_ / "console.pid")));
   ASSERT_TRUE(WaitFor([&] { return HasOpen(console_, Log("binkd.log")) && HasOpen(console_, Log("uplink.log")); }, 30s))
       << "the log windows do not follow binkd's logs";
-  uplink_ = StartBinkd("uplink");
-  ours_ = StartBinkd("binkd");
+  uplink_ = e2e::StartBinkd(demo_, "uplink");
+  ours_ = e2e::StartBinkd(demo_, "binkd");
   ASSERT_FALSE(HasFailure());
   ASSERT_TRUE(WaitFor(
       [&] {

@@ -10,18 +10,14 @@
 #include "pm/pm.h"
 #include "support/back_end.h"
 #include "resources/resources.h"
-#include "support/temp_dir.h"
+#include "support/test_home.h"
 
 bool TestsRunOnTerminal() { return false; }
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   TempDir home;
-  if (std::getenv("ORVEX_TEST_HOME") == nullptr) {
-    setenv("ORVEX_TEST_HOME", home.Path().c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    setenv("XDG_STATE_HOME", (home / "state").c_str(), 1);
-  }
+  KeepTheUsersConfigurationOut(home);
   testing::InitGoogleTest(&argc, argv);
   HAB hab = WinInitialize(0);
   HMQ hmq = WinCreateMsgQueue(hab, 0);

@@ -10,17 +10,13 @@
 #include "support/back_end.h"
 #include "pm/tty_testing.h"
 #include "resources/resources.h"
-#include "support/temp_dir.h"
+#include "support/test_home.h"
 
 bool TestsRunOnTerminal() { return true; }
 
 int main(int argc, char** argv) {
   TempDir home;
-  if (std::getenv("ORVEX_TEST_HOME") == nullptr) {
-    setenv("ORVEX_TEST_HOME", home.Path().c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    setenv("XDG_STATE_HOME", (home / "state").c_str(), 1);
-  }
+  KeepTheUsersConfigurationOut(home);
   testing::InitGoogleTest(&argc, argv);
   PmTtyUsePseudoTerminal(120, 40);
   HAB hab = WinInitialize(0);

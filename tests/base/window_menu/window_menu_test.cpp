@@ -20,6 +20,7 @@
 #include "base/positions.h"
 #include "base/window_menu.h"
 #include "core/settings.h"
+#include "support/shell_output.h"
 #include "support/temp_dir.h"
 #include "support/window_probes.h"
 
@@ -241,13 +242,9 @@ TEST_F(WindowMenu, TheMailerItemSearchesTheTaskListForTheNameTakenOnce) {
   EXPECT_EQ(WindowText(status), "Can't find orvex in task list.");
 }
 
+// The command's output without its last line break.
 std::string Shell(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  pclose(pipe);
+  std::string out = ShellOutput(command);
   while (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
 }

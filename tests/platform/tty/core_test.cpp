@@ -30,6 +30,7 @@
 #include "pm/pm.h"
 #include "pm/testing.h"
 #include "pm/tty_testing.h"
+#include "support/shell_output.h"
 
 namespace {
 
@@ -520,6 +521,60 @@ TEST_F(TtyCore, EscapeClosesTheMenuOfADialogRunInsideACommandThenCancelsIt) {
   EXPECT_TRUE(WinIsWindowVisible(outer));
 }
 
+// The session child on a pseudo-terminal of 80 x 24 of its own (TERM xterm-256color): the
+// terminal's side the test keeps, and the child. env: NAME=VALUE set (or NAME= unset) in the
+// child. master is -1 when no pseudo-terminal could be had.
+struct PtyChild {
+  int master = -1;
+  pid_t pid = -1;
+};
+
+PtyChild StartSessionChild(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+  PtyChild started;
+  int master = -1, slave = -1;
+  struct winsize size {};
+  size.ws_col = 80;
+  size.ws_row = 24;
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return started;
+  pid_t child = fork();
+  if (child == 0) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(slave, 2);
+    close(master);
+    setenv("TERM", "xterm-256color", 1);
+    for (const std::string& e : env) {
+      std::size_t eq = e.find('=');
+      if (eq + 1 == e.size()) unsetenv(e.substr(0, eq).c_str());
+      else setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+    }
+    std::vector<char*> argv{const_cast<char*>(TTY_SESSION_CHILD)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(TTY_SESSION_CHILD, argv.data());
+    _exit(127);
+  }
+  close(slave);
+  if (child < 0) {
+    close(master);
+    return started;
+  }
+  return PtyChild{master, child};
+}
+
+// Appends what the child wrote within ms to output; false when nothing came.
+bool ReadSome(int master, std::string& output, int ms) {
+  pollfd p{master, POLLIN, 0};
+  if (poll(&p, 1, ms) <= 0) return false;
+  char buffer[4096];
+  ssize_t n = read(master, buffer, sizeof buffer);
+  if (n <= 0) return false;
+  output.append(buffer, static_cast<std::size_t>(n));
+  return true;
+}
+
 // A program on a pseudo-terminal of its own gets SIGTERM, or its user types Ctrl+C: the terminal
 // is put back (the alternate screen left, the modes restored) whether the program closes its
 // window on the session's end or leaves the signal to the layer.
@@ -531,35 +586,12 @@ TEST(TtySession, TerminalRestoredOnSigterm) {
   for (Case c : {Case{"close", false}, Case{"plain", false}, Case{"close", true}}) {
     const char* mode = c.mode;
     SCOPED_TRACE(c.ctrlC ? "Ctrl+C" : "SIGTERM");
-    int master = -1, slave = -1;
-    struct winsize size {};
-    size.ws_col = 80;
-    size.ws_row = 24;
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      setsid();
-      ioctl(slave, TIOCSCTTY, 0);
-      dup2(slave, 0);
-      dup2(slave, 1);
-      dup2(slave, 2);
-      close(master);
-      setenv("TERM", "xterm-256color", 1);
-      execl(TTY_SESSION_CHILD, TTY_SESSION_CHILD, mode, static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(slave);
+    PtyChild started = StartSessionChild({mode});
+    ASSERT_GE(started.master, 0);
+    int master = started.master;
+    pid_t child = started.pid;
     std::string output;
-    auto readSome = [&](int ms) {
-      pollfd p{master, POLLIN, 0};
-      if (poll(&p, 1, ms) <= 0) return false;
-      char buffer[4096];
-      ssize_t n = read(master, buffer, sizeof buffer);
-      if (n <= 0) return false;
-      output.append(buffer, static_cast<std::size_t>(n));
-      return true;
-    };
+    auto readSome = [&](int ms) { return ReadSome(master, output, ms); };
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (output.find("Session") == std::string::npos && std::chrono::steady_clock::now() < deadline) readSome(100);
     ASSERT_NE(output.find("\x1b[?1049h"), std::string::npos) << mode << ": the alternate screen was entered";
@@ -589,7 +621,7 @@ TEST(TtySession, TerminalRestoredOnSigterm) {
 }
 
 // Runs the session child on a pseudo-terminal of its own until it ends; what it wrote, how it
-// ended and the terminal's modes afterwards. env: NAME=VALUE set (or NAME= unset) in the child.
+// ended and the terminal's modes afterwards.
 struct ChildRun {
   std::string output;
   int status = 0;
@@ -599,41 +631,11 @@ struct ChildRun {
 
 ChildRun RunSessionChild(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
   ChildRun run;
-  int master = -1, slave = -1;
-  struct winsize size {};
-  size.ws_col = 80;
-  size.ws_row = 24;
-  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return run;
-  pid_t child = fork();
-  if (child == 0) {
-    setsid();
-    ioctl(slave, TIOCSCTTY, 0);
-    dup2(slave, 0);
-    dup2(slave, 1);
-    dup2(slave, 2);
-    close(master);
-    setenv("TERM", "xterm-256color", 1);
-    for (const std::string& e : env) {
-      std::size_t eq = e.find('=');
-      if (eq + 1 == e.size()) unsetenv(e.substr(0, eq).c_str());
-      else setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-    }
-    std::vector<char*> argv{const_cast<char*>(TTY_SESSION_CHILD)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(TTY_SESSION_CHILD, argv.data());
-    _exit(127);
-  }
-  close(slave);
-  auto readSome = [&](int ms) {
-    pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, ms) <= 0) return false;
-    char buffer[4096];
-    ssize_t n = read(master, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    run.output.append(buffer, static_cast<std::size_t>(n));
-    return true;
-  };
+  PtyChild started = StartSessionChild(args, env);
+  if (started.master < 0) return run;
+  int master = started.master;
+  pid_t child = started.pid;
+  auto readSome = [&](int ms) { return ReadSome(master, run.output, ms); };
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!run.ended && std::chrono::steady_clock::now() < deadline) {
     readSome(50);
@@ -705,16 +707,6 @@ TEST(TtySession, TonesRingTheTerminalBellOverSsh) {
 
 // What curses sent is what the back end composed: a terminal emulator (tmux) shows the same rows,
 // Cyrillic and wide characters in the same columns.
-std::string Shell(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
-
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t at = 0;
@@ -738,7 +730,7 @@ struct TerminalCase {
 };
 
 TEST(TtyTerminal, TmuxShowsTheComposedScreen) {
-  if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+  if (ShellOutput("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
   int run = 0;
   for (TerminalCase c : {TerminalCase{"", "48;5;18"}, TerminalCase{"xterm", "44"}}) {
     SCOPED_TRACE(*c.term ? c.term : "tmux's own");
@@ -751,19 +743,19 @@ TEST(TtyTerminal, TmuxShowsTheComposedScreen) {
     std::string tmux = "tmux -L " + socket + " -f /dev/null ";
     std::string env = *c.term ? std::string("env TERM=") + c.term + " " : "";
     std::string started =
-        Shell(tmux + "new-session -d -x 100 -y 30 '" + env + TTY_SESSION_CHILD " show " + dump + "' 2>&1");
+        ShellOutput(tmux + "new-session -d -x 100 -y 30 '" + env + TTY_SESSION_CHILD " show " + dump + "' 2>&1");
     std::vector<std::string> composed, shown;
     bool same = PmPumpUntil(
         [&] {
           std::ifstream in(dump);
           if (!in) return false;
           composed = Lines(std::string(std::istreambuf_iterator<char>(in), {}));
-          shown = Lines(Shell(tmux + "capture-pane -p -t 0 2>/dev/null"));
+          shown = Lines(ShellOutput(tmux + "capture-pane -p -t 0 2>/dev/null"));
           return !composed.empty() && composed == shown;
         },
         10000);
-    std::string coloured = Shell(tmux + "capture-pane -p -e -t 0 2>/dev/null");
-    Shell(tmux + "kill-server 2>/dev/null");
+    std::string coloured = ShellOutput(tmux + "capture-pane -p -e -t 0 2>/dev/null");
+    ShellOutput(tmux + "kill-server 2>/dev/null");
     std::filesystem::remove_all(dir);
     EXPECT_TRUE(same) << started;
     EXPECT_EQ(shown, composed);
