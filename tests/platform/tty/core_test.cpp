@@ -744,6 +744,13 @@ TEST(TtyTerminal, TmuxShowsTheComposedScreen) {
     std::string env = *c.term ? std::string("env TERM=") + c.term + " " : "";
     std::string started =
         ShellOutput(tmux + "new-session -d -x 100 -y 30 '" + env + TTY_SESSION_CHILD " show " + dump + "' 2>&1");
+    if (!started.empty()) {
+      // tmux says nothing when the session is made; anything else is why it was not.
+      ADD_FAILURE() << "tmux did not start the session: " << started;
+      ShellOutput(tmux + "kill-server 2>/dev/null");
+      std::filesystem::remove_all(dir);
+      continue;
+    }
     std::vector<std::string> composed, shown;
     bool same = PmPumpUntil(
         [&] {
