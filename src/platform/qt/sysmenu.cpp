@@ -1,6 +1,7 @@
 // The system menu of frames with FCF_SYSMENU: a menu window (FID_SYSMENU) whose one item,
 // SC_SYSMENU, holds the pull-down with the standard items. The title bar belongs to the window
-// manager, so a small button at the top left of the frame shows the menu, and so do Shift+Esc
+// manager, so a small button shows the menu, on the first spot along the frame's top edge (then
+// down its left edge) where it covers no control, and so do Shift+Esc
 // (the old platform's own key, which openbox, GNOME and KDE leave to the window), Alt+minus,
 // and Alt+Space where no window manager takes it first. A chosen item posts WM_SYSCOMMAND (MIS_SYSCOMMAND items) or
 // WM_COMMAND to the frame, as the old menus did.
