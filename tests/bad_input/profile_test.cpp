@@ -10,6 +10,7 @@
 #include "bad_input_data.h"
 #include "pm/pm.h"
 #include "running_program.h"
+#include "support/back_end.h"
 
 namespace fs = std::filesystem;
 
@@ -57,22 +58,24 @@ std::string ProfileProblems(const std::string& text) {
 
 TEST(BadProfile, PositionsDefaultAndTheFileIsWrittenAgainSanely) {
   const Place templatePlace = TemplatePlace();
+  // Each back end reads its own section; the good position is a whole cell of a terminal too.
+  const std::string section = TestsRunOnTerminal() ? "[Positions.tty]" : "[Positions]";
   struct Row {
     const char* what;
     std::string text;
     Place place = {-1, -1};  // {-1, -1}: where the template puts it
   } rows[] = {
       {"binary bytes", RandomBytes(65536, 51)},
-      {"words for numbers", "[Positions]\nmain=left,bottom,wide,high\n"},
-      {"two numbers", "[Positions]\nmain=100,200\n"},
-      {"a minus sign and letters", "[Positions]\nmain=-5,abc,1,1\n"},
-      {"NUL bytes inside the numbers", std::string("[Positions]\nmain=100\0,200,300,400\n", 34)},
-      {"a 10 MB number", "[Positions]\nmain=" + std::string(10u << 20, '9') + "\n"},
-      {"a header that never closes", "[Positions\nmain=100,200,300,400\n"},
+      {"words for numbers", section + "\nmain=left,bottom,wide,high\n"},
+      {"two numbers", section + "\nmain=100,200\n"},
+      {"a minus sign and letters", section + "\nmain=-5,abc,1,1\n"},
+      {"NUL bytes inside the numbers", section + std::string("\nmain=100\0,200,300,400\n", 23)},
+      {"a 10 MB number", section + "\nmain=" + std::string(10u << 20, '9') + "\n"},
+      {"a header that never closes", section.substr(0, section.size() - 1) + "\nmain=100,200,300,400\n"},
       {"settings before any header", "main=100,200,300,400\n=\n[]\n"},
       {"a good position after binary bytes",
-       RandomBytes(65536, 52) + "\n[Positions]\nmain=300,200,10,10\n",
-       {300, 200}},
+       RandomBytes(65536, 52) + "\n" + section + "\nmain=320,208,10,10\n",
+       {320, 208}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
