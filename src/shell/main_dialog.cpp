@@ -26,8 +26,6 @@ LONG tickCounter = 0;
 // What went wrong before the dialog existed waits for the end of the first rescan, whose own
 // texts would wipe it at once.
 bool startupNoticePending = false;
-// A notice shown at start is not overwritten by the background check's later one.
-bool startupNoticeShown = false;
 // The rescan command showed "Updating outbound..." and waits for its reading. A rescan the
 // watch asked for (a new directory) leaves the status line alone.
 bool rescanCommandPending = false;
@@ -38,7 +36,6 @@ MRESULT InitMainDialog(HWND hwnd, ULONG, MPARAM, MPARAM) {
   tickCounter = 0;
   settings::ForgetRescanMinutes();
   startupNoticePending = true;
-  startupNoticeShown = false;
   rescanCommandPending = false;
   HWND header = WinWindowFromID(hwnd, kHeaderId);
   HWND list = WinWindowFromID(hwnd, kOutboundListId);
@@ -125,8 +122,7 @@ std::string StartupNotice() {
 void ShowStartupNotice(HWND hwnd) {
   startupNoticePending = false;
   std::string notice = StartupNotice();
-  startupNoticeShown = !notice.empty();
-  if (startupNoticeShown) ShowStatus(hwnd, "%s", notice.c_str());
+  if (!notice.empty()) ShowStatus(hwnd, "%s", notice.c_str());
 }
 
 // The end of a rescan: what it found to tell, else an empty line.
@@ -213,11 +209,11 @@ MRESULT MainClose(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 // A check that ends before the first rescan is told by the start-up notice; one that ends later
-// is told now, unless a start-up notice of more weight is on show.
+// is told now, unless a start-up notice of more weight stands (a lighter one, such as the log
+// quantity's, gives way to it).
 MRESULT NodelistChecked(HWND hwnd, ULONG, MPARAM, MPARAM) {
   std::string notice = NodeListCheckNotice();
-  if (startupNoticePending || startupNoticeShown || notice.empty()) return 0;
-  startupNoticeShown = true;
+  if (startupNoticePending || notice.empty() || StartupNotice() != notice) return 0;
   ShowStatus(hwnd, "%s", notice.c_str());
   return 0;
 }

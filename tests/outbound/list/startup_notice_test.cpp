@@ -61,9 +61,9 @@ int RunChild(const TempDir& dir, const std::string& childCase) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string Configuration(const TempDir& dir, const std::string& address) {
+std::string Configuration(const TempDir& dir, const std::string& address, const std::string& nodelistKeys = "") {
   return "[outbound]\npath=" + (dir.Path() / "outbound").string() + "\naddress=" + address +
-         "\n\n[nodelist]\npath=" + (dir.Path() / "nodelist").string() + "\n\n[log]\nquantity=0\n";
+         "\n\n[nodelist]\npath=" + (dir.Path() / "nodelist").string() + "\n" + nodelistKeys + "\n[log]\nquantity=0\n";
 }
 
 TEST(StartupNotice, ARefusedOwnAddressIsShownAndRescansLeaveTheList) {
@@ -75,11 +75,23 @@ TEST(StartupNotice, ARefusedOwnAddressIsShownAndRescansLeaveTheList) {
 }
 
 TEST(StartupNotice, ANodelistThatFailsItsCheckIsShown) {
-  TempDir dir;
-  BsoTree(dir.Path() / "outbound").Files("2:5020/3", 'c', {10});
-  dir.Write("nodelist/NODELIST.003", kDamagedNodelist);
-  dir.Write("orvex.cfg", Configuration(dir, "2:5020/9999@fidonet"));
-  EXPECT_EQ(RunChild(dir, "nodelist-warning"), 0);
+  // A lighter notice (a code page the system does not know) gives way to the check's, whether
+  // the check ends before the first rescan or after it.
+  // The long list's check ends after the first rescan.
+  std::string longList = kDamagedNodelist;
+  longList.pop_back();
+  for (int node = 2; node < 200000; ++node)
+    longList +=
+        "," + std::to_string(node) + ",Node_" + std::to_string(node) + ",Moscow,Node_Op,7-495-2222,9600,V34\r\n";
+  longList += '\x1a';
+  for (const char* keys : {"", "charset=no-such-code-page\n"}) {
+    SCOPED_TRACE(keys);
+    TempDir dir;
+    BsoTree(dir.Path() / "outbound").Files("2:5020/3", 'c', {10});
+    dir.Write("nodelist/NODELIST.003", *keys ? longList : std::string(kDamagedNodelist));
+    dir.Write("orvex.cfg", Configuration(dir, "2:5020/9999@fidonet", keys));
+    EXPECT_EQ(RunChild(dir, "nodelist-warning"), 0);
+  }
 }
 
 std::vector<std::string> ListLines(HWND list) { return ListItems(list, 128); }
