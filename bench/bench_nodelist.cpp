@@ -43,9 +43,13 @@ GeneratedList MakeList(const fs::path& directory) {
 
 void BM_ReadAndCountLines(benchmark::State& state) {
   for (auto _ : state) {
+    // Read as the index build reads: into a buffer sized from the file, not zero-filled first.
     std::ifstream in(theList->directory / "NODELIST.003", std::ios::binary);
-    std::string text(theList->bytes, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    std::string text;
+    text.resize_and_overwrite(theList->bytes, [&](char* data, std::size_t length) {
+      in.read(data, static_cast<std::streamsize>(length));
+      return static_cast<std::size_t>(in.gcount());
+    });
     benchmark::DoNotOptimize(std::count(text.begin(), text.end(), '\n'));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * theList->bytes));
