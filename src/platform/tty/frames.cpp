@@ -153,6 +153,8 @@ bool Mnemonic(HWND frame, char32_t ch) {
 
 // The keys a user needs first, on the last row.
 constexpr const char* kKeyHelp = "Tab Next field  Enter Ok  Esc Cancel  F6 Next window  F2 Window list  Alt+- Menu";
+constexpr int kLeastColumns = 80;
+constexpr int kLeastRows = 24;
 constexpr Rgb kKeyBar = 0x008080;
 constexpr Rgb kKeyBarText = 0xFFFFFF;
 
@@ -410,7 +412,13 @@ void PaintFrames(ScreenBuffer& screen) {
     all.Put(r.col + 1, r.row, FitColumns(f->text, r.cols - 2), kTitleText, kTitleInactive);
     chipsEnd = r.Right() + 1;
   }
-  std::string keys = FitColumns(kKeyHelp, std::max(0, screen.Cols() - chipsEnd - 1));
+  // A terminal below the size the windows are laid out for says so where the keys stand: its
+  // windows stay reachable, but not every control of theirs shows.
+  std::string help = kKeyHelp;
+  if (screen.Cols() < kLeastColumns || screen.Rows() < kLeastRows)
+    help = "Terminal " + std::to_string(screen.Cols()) + "x" + std::to_string(screen.Rows()) + ": ORVEX needs " +
+           std::to_string(kLeastColumns) + "x" + std::to_string(kLeastRows);
+  std::string keys = FitColumns(help, std::max(0, screen.Cols() - chipsEnd - 1));
   all.Put(screen.Cols() - 1 - TextColumns(keys), bar, keys, kKeyBarText, kKeyBar);
 }
 
@@ -488,11 +496,13 @@ bool KeyToChar(const KeyEvent& e, MPARAM* mp1, MPARAM* mp2) {
       if (e.ctrl && e.ch >= U'a' && e.ch <= U'z') text = std::string(1, static_cast<char>(e.ch - U'a' + 1));
       break;
     default:
-      if (e.key >= Key::F1 && e.key <= Key::F12) vk = static_cast<USHORT>(kVkF1 + (static_cast<int>(e.key) - static_cast<int>(Key::F1)));
+      if (e.key >= Key::F1 && e.key <= Key::F12)
+        vk = static_cast<USHORT>(kVkF1 + (static_cast<int>(e.key) - static_cast<int>(Key::F1)));
       break;
   }
   ULONG ch = 0;
-  for (std::size_t i = 0; i < text.size() && i < 4; ++i) ch |= static_cast<ULONG>(static_cast<unsigned char>(text[i])) << (8 * i);
+  for (std::size_t i = 0; i < text.size() && i < 4; ++i)
+    ch |= static_cast<ULONG>(static_cast<unsigned char>(text[i])) << (8 * i);
   if (ch != 0) flags |= KC_CHAR;
   if (vk != 0) flags |= KC_VIRTUALKEY;
   if (e.shift) flags |= KC_SHIFT;
@@ -600,7 +610,8 @@ void HandleMouse(const MouseEvent& e) {
     HWND frame = f->hwnd;
     if (frame != ActiveFrame() && e.press) SetFocusTo(frame);
     if (e.row == outer.row) {
-      if (e.press && f->sysMenu != NULLHANDLE && e.col < outer.col + TextColumns(kSysMenuMark)) OpenSystemMenu(frame, false);
+      if (e.press && f->sysMenu != NULLHANDLE && e.col < outer.col + TextColumns(kSysMenuMark))
+        OpenSystemMenu(frame, false);
       return;
     }
     // The deepest window under the click.

@@ -282,8 +282,8 @@ MRESULT ThreadProc(HWND h, ULONG m, MPARAM a, MPARAM b) {
 TEST_F(TtyCore, SendAndPostFromAnotherThreadRunOnTheWindowThread) {
   events.clear();
   WinRegisterClass(0, "TtyThreadTest", ThreadProc, 0, 0);
-  HWND w = WinCreateWindow(HWND_DESKTOP, "TtyThreadTest", "", 0, 0, 0, 10, 10, NULLHANDLE, HWND_TOP, 1, nullptr,
-                           nullptr);
+  HWND w =
+      WinCreateWindow(HWND_DESKTOP, "TtyThreadTest", "", 0, 0, 0, 10, 10, NULLHANDLE, HWND_TOP, 1, nullptr, nullptr);
   opened.push_back(w);
   std::atomic<MRESULT> sent{0};
   std::atomic<bool> done{false};
@@ -345,9 +345,13 @@ TEST_F(TtyCore, TerminalResizeKeepsFramesReachable) {
   EXPECT_LE(box.x + 13 * 8, 60 * 8) << "at least 13 columns of the frame show";
   EXPECT_LE(box.y + box.height - 16, 15 * 16) << "its last line shows";
   EXPECT_NE(Locate("Other").first, -1);
+  // The last row says why not everything may show.
+  EXPECT_NE(PmScreenText().back().find("Terminal 60x15: ORVEX needs 80x24"), std::string::npos)
+      << PmScreenText().back();
   ResizePty(120, 40);
   ASSERT_TRUE(PmPumpUntil([] { return PmScreenText().size() == 40u; }));
   EXPECT_EQ(Columns(PmScreenText()[0]), 120);
+  EXPECT_NE(PmScreenText().back().find("F2 Window list"), std::string::npos) << PmScreenText().back();
 }
 
 void TypeOnTerminal(const std::string& bytes);
@@ -392,7 +396,8 @@ TEST_F(TtyCore, KeyBarOnTheLastRowStaysUncovered) {
     EXPECT_NE(screen.back().find("F6 Next window"), std::string::npos) << screen.back();
     EXPECT_NE(screen.back().find("F2 Window list"), std::string::npos) << screen.back();
     EXPECT_EQ(screen.back().find("│"), std::string::npos) << screen.back();
-    EXPECT_EQ(screen[static_cast<std::size_t>(rows) - 2].rfind("   │", 0), 0u) << screen[static_cast<std::size_t>(rows) - 2];
+    EXPECT_EQ(screen[static_cast<std::size_t>(rows) - 2].rfind("   │", 0), 0u)
+        << screen[static_cast<std::size_t>(rows) - 2];
     EXPECT_NE(Locate("Form").first, -1);
   }
   ResizePty(120, 40);
@@ -602,8 +607,7 @@ TEST(TtySession, TerminalRestoredOnSigterm) {
     }
     int status = 0;
     while (waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline) readSome(50);
-    while (readSome(50)) {
-    }
+    while (readSome(50)) {}
     if (std::string(mode) == "close") {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "closed as its own close would: " << status;
     } else {
@@ -641,8 +645,7 @@ ChildRun RunSessionChild(const std::vector<std::string>& args, const std::vector
     readSome(50);
     run.ended = waitpid(child, &run.status, WNOHANG) == child;
   }
-  while (readSome(50)) {
-  }
+  while (readSome(50)) {}
   if (!run.ended) {
     kill(child, SIGKILL);
     waitpid(child, &run.status, 0);
