@@ -18,6 +18,7 @@
 #include "logmon/log_window.h"
 #include "platform/pipe/feeds.h"
 #include "pm/testing.h"
+#include "support/window_manager_sync.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ TEST_F(LogWindowX11Program, AResizeThroughTheWindowManagerStopsAtTheMinimum) {
 
   ASSERT_EQ(std::system("xdotool search --sync --name '^ORVEX: Pipe1$' windowsize 100 50"), 0);
   ASSERT_TRUE(PumpUntil([&] { return Pos(window).cx != 500; }));
-  PumpUntil([] { return false; }, 300);  // whatever else the window manager sends
+  ASSERT_TRUE(WindowManagerCaughtUp());  // whatever else the window manager sends
   EXPECT_EQ(Pos(window).cx, kLogMinWidth);
   EXPECT_EQ(Pos(window).cy, kLogMinHeight);
   EXPECT_EQ(Pos(List(window)).cx, list.cx - (500 - kLogMinWidth));
@@ -174,7 +175,7 @@ TEST_F(LogWindowX11Program, TheNewestLineStaysInViewThroughBurstsPausesAndMinimi
   ASSERT_TRUE(PumpUntil([&] { return Count(list) == sent && Selection(list) == sent - 1; }, 60000));
   WinSetWindowPos(window, NULLHANDLE, 0, 0, 0, 0, SWP_RESTORE);
   ASSERT_TRUE(PumpUntil([&] { return !IsMinimised(window); }));
-  PumpUntil([] { return false; }, 300);  // whatever the window manager sends on a restore
+  ASSERT_TRUE(WindowManagerCaughtUp());  // whatever the window manager sends on a restore
   EXPECT_TRUE(NewestInView(list));
   EXPECT_GT(sent, 4000);
 }

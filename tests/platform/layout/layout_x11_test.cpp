@@ -25,6 +25,7 @@
 #include "pm/pm.h"
 #include "pm/testing.h"
 #include "sample_texts.h"
+#include "support/window_manager_sync.h"
 
 namespace {
 
@@ -167,7 +168,7 @@ class LayoutProgram : public ::testing::Test {
       if (s.dialog == id) WinSetDlgItemText(frame, s.id, s.text);
     WinSetWindowPos(frame, HWND_TOP, 0, 0, 0, 0, SWP_SHOW | SWP_ACTIVATE | SWP_ZORDER);
     PmPumpUntil([&] { return WinIsWindowVisible(frame); });
-    PmPumpUntil([] { return false; }, 200);  // what the window manager sends on mapping
+    EXPECT_TRUE(WindowManagerCaughtUp()) << "the window manager did not finish mapping the frame";
     return frame;
   }
 };
@@ -250,7 +251,7 @@ TEST_F(LayoutProgram, TheLastWindowBroughtForwardKeepsTheFocus) {
                  : chosenFrom == first ? "chosen from the first log window"
                                        : "chosen from the last log window");
     for (HWND w : {main, first, last}) WinSetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_MINIMIZE | SWP_SHOW);
-    PmPumpUntil([] { return false; }, 200);
+    ASSERT_TRUE(WindowManagerCaughtUp());
     WinSetWindowPos(chosenFrom, HWND_TOP, 0, 0, 0, 0, SWP_RESTORE | SWP_SHOW);
     WinSetFocus(HWND_DESKTOP, chosenFrom);
     ASSERT_TRUE(PmPumpUntil([&] { return WinQueryActiveWindow(HWND_DESKTOP) == chosenFrom; }, 10000));
@@ -259,7 +260,8 @@ TEST_F(LayoutProgram, TheLastWindowBroughtForwardKeepsTheFocus) {
       WinSetFocus(HWND_DESKTOP, w);
     }
     EXPECT_TRUE(PmPumpUntil([&] { return WinQueryActiveWindow(HWND_DESKTOP) == last; }, 10000));
-    PmPumpUntil([] { return false; }, 300);  // whatever the window manager does afterwards
+    // And still once the window manager has done all it was asked.
+    EXPECT_TRUE(WindowManagerCaughtUp());
     EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), last);
     EXPECT_EQ(std::system("test \"$(xdotool getactivewindow getwindowname)\" = 'ORVEX: Pipe2'"), 0);
   }
@@ -277,15 +279,16 @@ std::string Describe(const PmBox& b) {
 void MinimiseAndShowAll(HWND frame) {
   WinSetWindowPos(frame, HWND_TOP, 0, 0, 0, 0, SWP_MINIMIZE | SWP_SHOW);
   PmPumpUntil([&] { return WinIsWindowVisible(frame); });
-  PmPumpUntil([] { return false; }, 200);
+  EXPECT_TRUE(WindowManagerCaughtUp()) << "the window manager did not finish minimising the frame";
   WinSetWindowPos(frame, HWND_TOP, 0, 0, 0, 0, SWP_RESTORE | SWP_SHOW);
   WinSetFocus(HWND_DESKTOP, frame);
 }
 
-// Holds once the window manager has placed the frame, and still a moment later.
+// Holds once the window manager has placed the frame, and still once it has done all it was
+// asked and the program all that came of it.
 bool Settles(const std::function<bool()>& placed) {
   if (!PmPumpUntil(placed, 10000)) return false;
-  PmPumpUntil([] { return false; }, 300);  // whatever the window manager does afterwards
+  if (!WindowManagerCaughtUp()) return false;
   return placed();
 }
 
