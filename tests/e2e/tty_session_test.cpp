@@ -260,7 +260,7 @@ void TtyDemoSession::ReflavourInTheViewer() {
   tmux_->Keys({"v"});
   ASSERT_TRUE(tmux_->ScreenUntil([](const std::string& screen) {
     return screen.find("ORVEX: Outbound node viewer") != std::string::npos &&
-           screen.find("Address:  2:5020/8") != std::string::npos && screen.find(kLetter) != std::string::npos;
+           screen.find("Address: 2:5020/8") != std::string::npos && screen.find(kLetter) != std::string::npos;
   })) << tmux_->last;
   EXPECT_TRUE(WaitFor([&] { return fs::exists(Outbound("139c0008.bsy")); }, 5s)) << "the viewer holds no busy mark";
   // Tab from the flavour buttons to the item list, where the cursor stands on the item.

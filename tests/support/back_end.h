@@ -3,4 +3,12 @@
 // cell of 8 by 16 pixels, and says so.
 #pragma once
 
+#include <string>
+#include <vector>
+
+#include "pm/types.h"
+
 bool TestsRunOnTerminal();
+// The rows of text a window shows on the terminal's screen, cut to its columns; none on the
+// desktop.
+std::vector<std::string> TerminalRowsOf(HWND hwnd);

@@ -13,6 +13,7 @@
 #include "support/test_home.h"
 
 bool TestsRunOnTerminal() { return false; }
+std::vector<std::string> TerminalRowsOf(HWND) { return {}; }
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);

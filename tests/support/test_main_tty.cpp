@@ -13,6 +13,7 @@
 #include "support/test_home.h"
 
 bool TestsRunOnTerminal() { return true; }
+std::vector<std::string> TerminalRowsOf(HWND hwnd) { return PmWindowRows(hwnd); }
 
 int main(int argc, char** argv) {
   TempDir home;

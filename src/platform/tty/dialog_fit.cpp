@@ -12,7 +12,11 @@
 //    row below it (it and its line move down, and so does the dialog);
 //  - a group box frames what it holds with a row and a column to spare;
 //  - a text gets the columns it needs where its side is free (a right-aligned label grows to
-//    the left, the others to the right), and the dialog widens for what reaches past it.
+//    the left, the others to the right), and the dialog widens for what reaches past it;
+//  - where a control's text or border ends in its last cell and the next control of its row
+//    starts with text in its first, the two would read as one ("( ) Fwd(*) Bwd", a group box's
+//    border on a label): the one on the right moves a cell right, taking the cell from its own
+//    blank columns or else moving what it then runs into.
 #include <algorithm>
 #include <numeric>
 #include <string>
@@ -43,23 +47,65 @@ struct Item {
   int container = -1;           // the innermost group box that holds it
   int needCols = 0;             // the columns its text needs, 0 for none
   int grow = 0;                 // -1 to the left, 0 both ways, 1 to the right
+  enum class Kind { kOther, kPush, kCheckable, kText, kEntry } kind = Kind::kOther;
+  std::string text;  // as shown, without its mnemonic mark
 };
 
 bool Is(const DlgItemTemplate& t, const char* windowClass) {
   return t.windowClass != nullptr && std::string(t.windowClass) == windowClass;
 }
 
+bool IsCheckable(const DlgItemTemplate& t) {
+  ULONG kind = t.style & 0x0F;
+  return Is(t, WC_BUTTON) &&
+         (kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON);
+}
+
 int NeededColumns(const DlgItemTemplate& t) {
   if (t.text == nullptr || *t.text == '\0') return 0;
   int text = TextColumns(WithoutMnemonic(t.text));
-  if (Is(t, WC_BUTTON)) {
-    ULONG kind = t.style & 0x0F;
-    bool checkable = kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_RADIOBUTTON ||
-                     kind == BS_AUTORADIOBUTTON;
-    return text + (checkable ? 3 : 2);  // "( )" before it, or "[" and "]" around it
-  }
+  if (Is(t, WC_BUTTON)) return text + (IsCheckable(t) ? 3 : 2);  // "( )" before it, or "[" and "]" around it
   if (Is(t, WC_STATIC) && (t.style & 0x7F) == SS_TEXT) return text;
   return 0;
+}
+
+int TextCols(const Item& it) { return TextColumns(it.text); }
+
+// Where a static text starts in its cells, as the control aligns it.
+int TextStart(const Item& it) {
+  int free = std::max(0, it.cells.cols - TextCols(it));
+  return it.grow < 0 ? free : it.grow == 0 ? free / 2 : 0;
+}
+
+// Whether the control draws something in its last column: a group box's border, or a text that
+// reaches it (a radio button's "( ) " and text, a label whose last character is no blank).
+bool InkInLastCell(const Item& it) {
+  if (it.groupBox) return true;
+  if (it.kind == Item::Kind::kCheckable) return !it.text.empty() && 4 + TextCols(it) >= it.cells.cols;
+  if (it.kind != Item::Kind::kText || it.text.empty() || it.text.back() == ' ') return false;
+  return TextStart(it) + TextCols(it) >= it.cells.cols;
+}
+
+// Whether the control draws something in its first column: a button's bracket or mark, a text
+// that starts there, an entry field's text.
+bool InkInFirstCell(const Item& it) {
+  switch (it.kind) {
+    case Item::Kind::kPush:
+    case Item::Kind::kEntry:
+      return true;
+    case Item::Kind::kCheckable:
+      return !it.text.empty();
+    case Item::Kind::kText:
+      return !it.text.empty() && it.text.front() != ' ' && TextStart(it) == 0;
+    default:
+      return false;
+  }
+}
+
+// The fewest columns a control keeps when it gives up blank ones on its left.
+int KeptCols(const Item& it) {
+  if (it.kind == Item::Kind::kCheckable) return 4 + TextCols(it);  // with the blank after the mark
+  return std::max(1, it.needCols);
 }
 
 bool Beside(const CellRect& a, const CellRect& b) { return a.col < b.Right() && b.col < a.Right(); }
@@ -67,6 +113,45 @@ bool SameRows(const CellRect& a, const CellRect& b) { return a.row < b.Bottom() 
 bool InsideDu(const Item& inner, const Item& outer) {
   return inner.leftDu >= outer.leftDu && inner.rightDu <= outer.rightDu && inner.topDu >= outer.topDu &&
          inner.bottomDu <= outer.bottomDu;
+}
+
+// Moves a control's left edge right by n cells: from its own blank columns where it has them,
+// else the whole control, and what it then runs into on its row after it.
+void PushRight(std::vector<Item>& items, std::size_t i, int n, int depth) {
+  Item& it = items[i];
+  int spare = it.cells.cols - KeptCols(it);
+  if (spare >= n) {
+    it.cells.col += n;
+    it.cells.cols -= n;
+    return;
+  }
+  int oldRight = it.cells.Right();
+  it.cells.col += n;
+  if (depth > static_cast<int>(items.size())) return;
+  for (std::size_t j = 0; j < items.size(); ++j) {
+    const Item& next = items[j];
+    if (j == i || next.groupBox || next.drawsPastEdges || !SameRows(next.cells, it.cells)) continue;
+    if (next.cells.col < oldRight || next.cells.col >= it.cells.Right()) continue;
+    PushRight(items, j, it.cells.Right() - next.cells.col, depth + 1);
+  }
+}
+
+// Keeps a blank cell between a control that ends in ink and one after it on its row that starts
+// with ink; true when something moved.
+bool KeepApart(std::vector<Item>& items) {
+  bool moved = false;
+  for (std::size_t a = 0; a < items.size(); ++a) {
+    for (std::size_t b = 0; b < items.size(); ++b) {
+      const Item& left = items[a];
+      const Item& right = items[b];
+      if (a == b || left.drawsPastEdges || right.drawsPastEdges || !SameRows(left.cells, right.cells)) continue;
+      if (right.cells.col != left.cells.Right() || InsideDu(right, left) || InsideDu(left, right)) continue;
+      if (!InkInLastCell(left) || !InkInFirstCell(right)) continue;
+      PushRight(items, b, 1, 0);
+      moved = true;
+    }
+  }
+  return moved;
 }
 
 }  // namespace
@@ -84,6 +169,14 @@ DialogCells FitTemplateToCells(const DlgTemplate& t) {
     it.drawsPastEdges = Is(d, "3DLine");
     it.oneLine = d.cy <= 12 && !it.groupBox && !Is(d, WC_LISTBOX) && !Is(d, WC_COMBOBOX);
     it.needCols = NeededColumns(d);
+    if (Is(d, WC_BUTTON)) {
+      it.kind = IsCheckable(d) ? Item::Kind::kCheckable : Item::Kind::kPush;
+    } else if (Is(d, WC_STATIC) && (d.style & 0x7F) == SS_TEXT) {
+      it.kind = Item::Kind::kText;
+    } else if (Is(d, WC_ENTRYFIELD) || Is(d, WC_COMBOBOX)) {
+      it.kind = Item::Kind::kEntry;
+    }
+    if (d.text != nullptr) it.text = WithoutMnemonic(d.text);
     it.grow = (d.style & DT_RIGHT) ? -1 : (d.style & DT_CENTER) ? 0 : 1;
     if (Is(d, WC_BUTTON)) it.grow = 1;
     it.cells.col = LeftCell(it.leftDu);
@@ -168,41 +261,45 @@ DialogCells FitTemplateToCells(const DlgTemplate& t) {
   }
 
   // A control below another and beside it starts below it; a group box frames its contents.
-  // Each pass only moves things down or grows boxes, so it ends.
-  for (std::size_t pass = 0; pass <= items.size() * 2; ++pass) {
-    bool moved = false;
-    for (Item& box : items) {
-      if (!box.groupBox) continue;
-      for (const Item& inner : items) {
-        if (&inner == &box || !InsideDu(inner, box)) continue;
-        if (inner.cells.Bottom() + 1 > box.cells.Bottom()) {
-          box.cells.rows = inner.cells.Bottom() + 1 - box.cells.row;
-          moved = true;
+  // Each pass only moves things down or grows boxes, so it ends; then controls that touch are
+  // kept apart, which only moves things right, and the passes run again on what moved.
+  for (std::size_t round = 0; round <= items.size(); ++round) {
+    for (std::size_t pass = 0; pass <= items.size() * 2; ++pass) {
+      bool moved = false;
+      for (Item& box : items) {
+        if (!box.groupBox) continue;
+        for (const Item& inner : items) {
+          if (&inner == &box || !InsideDu(inner, box)) continue;
+          if (inner.cells.Bottom() + 1 > box.cells.Bottom()) {
+            box.cells.rows = inner.cells.Bottom() + 1 - box.cells.row;
+            moved = true;
+          }
+          if (inner.cells.Right() + 1 > box.cells.Right()) {
+            box.cells.cols = inner.cells.Right() + 1 - box.cells.col;
+            moved = true;
+          }
         }
-        if (inner.cells.Right() + 1 > box.cells.Right()) {
-          box.cells.cols = inner.cells.Right() + 1 - box.cells.col;
+      }
+      for (std::size_t a = 0; a < items.size(); ++a) {
+        for (std::size_t b = 0; b < items.size(); ++b) {
+          const Item& above = items[a];
+          Item& below = items[b];
+          if (a == b || above.bottomDu > below.topDu) continue;
+          if (!Beside(above.cells, below.cells) || InsideDu(below, above) || InsideDu(above, below)) continue;
+          int shift = above.cells.Bottom() - below.cells.row;
+          if (shift <= 0) continue;
+          if (below.line >= 0) {
+            for (Item& member : items)
+              if (member.line == below.line) member.cells.row += shift;
+          } else {
+            below.cells.row += shift;
+          }
           moved = true;
         }
       }
+      if (!moved) break;
     }
-    for (std::size_t a = 0; a < items.size(); ++a) {
-      for (std::size_t b = 0; b < items.size(); ++b) {
-        const Item& above = items[a];
-        Item& below = items[b];
-        if (a == b || above.bottomDu > below.topDu) continue;
-        if (!Beside(above.cells, below.cells) || InsideDu(below, above) || InsideDu(above, below)) continue;
-        int shift = above.cells.Bottom() - below.cells.row;
-        if (shift <= 0) continue;
-        if (below.line >= 0) {
-          for (Item& member : items)
-            if (member.line == below.line) member.cells.row += shift;
-        } else {
-          below.cells.row += shift;
-        }
-        moved = true;
-      }
-    }
-    if (!moved) break;
+    if (!KeepApart(items)) break;
   }
 
   DialogCells out;

@@ -1,7 +1,10 @@
 // The file dialog on a terminal: a modal dialog of the layer's own controls. The list shows the
 // directory ("../" and the directories first, then the files the pattern matches); Enter or a
 // double click on a directory goes into it, on a file chooses it; the entry field takes a name
-// or a path typed in. One file is chosen at a time.
+// or a path typed in. A caller that takes several files (FDS_MULTIPLESEL) gets marks: Space or
+// Insert marks the file under the cursor ("[x]" before its name) or unmarks it, and Enter or
+// Open then chooses the marked files in the list's order (with none marked, the file under the
+// cursor). The marks belong to the directory shown: entering another drops them.
 #include <fnmatch.h>
 #include <sys/stat.h>
 
@@ -11,8 +14,10 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #include "file_dialog_user.h"
+#include "text/case_fold.h"
 #include "tty_controls.h"
 
 namespace pm {
@@ -25,6 +30,8 @@ constexpr USHORT kPlaceId = 10;
 constexpr USHORT kListId = 11;
 constexpr USHORT kNameId = 12;
 constexpr USHORT kNameLabelId = 13;
+constexpr USHORT kKeysId = 14;
+constexpr const char* kKeysText = "Space/Ins: mark, Enter: open";
 
 const DlgItemTemplate kItems[] = {
     {WC_STATIC, "", WS_VISIBLE | SS_TEXT | DT_LEFT, 4, 148, 232, 8, kPlaceId},
@@ -33,6 +40,7 @@ const DlgItemTemplate kItems[] = {
     {WC_ENTRYFIELD, "", WS_VISIBLE | WS_TABSTOP | ES_AUTOSCROLL, 32, 24, 204, 8, kNameId},
     {WC_BUTTON, "~Open", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_DEFAULT, 4, 6, 48, 12, DID_OK},
     {WC_BUTTON, "~Cancel", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 56, 6, 48, 12, DID_CANCEL},
+    {WC_STATIC, kKeysText, WS_VISIBLE | SS_TEXT | DT_LEFT, 112, 8, 124, 8, kKeysId},
 };
 const DlgTemplate kDialog{kTemplateId, kTemplateId, "Open",  0,      FCF_TITLEBAR | FCF_SYSMENU,      8, 8,
                           240,         160,         nullptr, kItems, sizeof kItems / sizeof kItems[0]};
@@ -41,8 +49,21 @@ const DlgTemplate kDialog{kTemplateId, kTemplateId, "Open",  0,      FCF_TITLEBA
 struct Picker {
   fs::path directory;
   std::string pattern = "*";
-  std::string chosen;  // the full name, empty until a file is chosen
+  bool multiple = false;            // files can be marked
+  std::vector<std::string> names;   // the list's rows without their marks ("sub/", "a.log")
+  std::vector<bool> marked;         // by row
+  std::vector<std::string> chosen;  // full names, empty until files are chosen
 };
+
+bool IsDirectoryRow(const std::string& name) { return name.ends_with("/"); }
+
+// A row as the list shows it: with marks, every file has its box and a directory the room of one.
+std::string RowText(const Picker& picker, std::size_t row) {
+  const std::string& name = picker.names[row];
+  if (!picker.multiple) return name;
+  if (IsDirectoryRow(name)) return "    " + name;
+  return (picker.marked[row] ? "[x] " : "[ ] ") + name;
+}
 
 // An absolute path without "." or ".." steps and without a trailing slash.
 fs::path Normal(fs::path path) {
@@ -78,9 +99,76 @@ void Fill(HWND dialog, Picker& picker) {
   std::sort(directories.begin(), directories.end());
   std::sort(files.begin(), files.end());
   if (picker.directory != picker.directory.root_path()) directories.insert(directories.begin(), "../");
-  for (const auto* group : {&directories, &files})
-    for (const std::string& name : *group)
-      WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)), MPFROMP(name.c_str()));
+  picker.names = std::move(directories);
+  picker.names.insert(picker.names.end(), files.begin(), files.end());
+  picker.marked.assign(picker.names.size(), false);
+  for (std::size_t row = 0; row < picker.names.size(); ++row)
+    WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)), MPFROMP(RowText(picker, row).c_str()));
+}
+
+int CursorRow(HWND dialog) {
+  HWND list = WinWindowFromID(dialog, kListId);
+  return static_cast<SHORT>(WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)), 0));
+}
+
+std::string SelectedName(HWND dialog, const Picker& picker) {
+  int row = CursorRow(dialog);
+  if (row < 0 || static_cast<std::size_t>(row) >= picker.names.size()) return "";
+  return picker.names[static_cast<std::size_t>(row)];
+}
+
+// Space or Insert on a file: its mark goes on or off.
+void ToggleMark(HWND dialog, Picker& picker) {
+  int row = CursorRow(dialog);
+  if (row < 0 || static_cast<std::size_t>(row) >= picker.names.size()) return;
+  auto at = static_cast<std::size_t>(row);
+  if (IsDirectoryRow(picker.names[at])) return;
+  picker.marked[at] = !picker.marked[at];
+  WinSendMsg(WinWindowFromID(dialog, kListId), LM_SETITEMTEXT, MPFROMSHORT(static_cast<USHORT>(row)),
+             MPFROMP(RowText(picker, at).c_str()));
+}
+
+// The marked files' full names in the list's order.
+std::vector<std::string> MarkedFiles(const Picker& picker) {
+  std::vector<std::string> files;
+  for (std::size_t row = 0; row < picker.names.size(); ++row)
+    if (picker.marked[row]) files.push_back((picker.directory / picker.names[row]).string());
+  return files;
+}
+
+// A typed letter goes to the next name that starts with it, past the marks before the names.
+void JumpToName(HWND dialog, const Picker& picker, const std::string& typed) {
+  std::string wanted = text::FoldCase(typed);
+  int count = static_cast<int>(picker.names.size());
+  int from = CursorRow(dialog);
+  for (int i = 1; i <= count; ++i) {
+    int row = ((from < 0 ? -1 : from) + i) % count;
+    if (text::FoldCase(picker.names[static_cast<std::size_t>(row)]).starts_with(wanted)) {
+      WinSendMsg(WinWindowFromID(dialog, kListId), LM_SELECTITEM, MPFROMSHORT(static_cast<USHORT>(row)),
+                 MPFROMSHORT(TRUE));
+      return;
+    }
+  }
+}
+
+PFNWP listProc = nullptr;
+
+// The list's keys for marks; the rest is the list's own.
+MRESULT MarkingListProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  HWND dialog = WinQueryWindow(hwnd, QW_PARENT);
+  auto* picker = static_cast<Picker*>(WinQueryWindowPtr(dialog, QWL_USER));
+  KeyEvent e;
+  if (msg == WM_CHAR && picker != nullptr && picker->multiple && CharToKey(mp1, mp2, &e) && !e.alt && !e.ctrl) {
+    if (e.key == Key::Insert || (e.key == Key::Char && e.ch == U' ')) {
+      ToggleMark(dialog, *picker);
+      return TRUE;
+    }
+    if (e.key == Key::Char) {
+      JumpToName(dialog, *picker, e.text);
+      return TRUE;
+    }
+  }
+  return listProc(hwnd, msg, mp1, mp2);
 }
 
 // A name typed or taken from the list: a directory is entered, a file chosen. True when done.
@@ -100,17 +188,18 @@ bool Take(HWND dialog, Picker& picker, const std::string& name) {
     WinSetDlgItemText(dialog, kPlaceId, missing.c_str());
     return false;
   }
-  picker.chosen = target.string();
+  picker.chosen = {target.string()};
   return true;
 }
 
-std::string SelectedName(HWND dialog) {
-  HWND list = WinWindowFromID(dialog, kListId);
-  auto row = static_cast<SHORT>(WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)), 0));
-  if (row < 0) return "";
-  char name[CCHMAXPATH * 4] = {};
-  WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<USHORT>(row), sizeof name), MPFROMP(name));
-  return name;
+// Enter or Open on a name: a directory is entered; with files marked, they are chosen; else
+// the name is taken. True when done.
+bool TakeOrMarked(HWND dialog, Picker& picker, const std::string& name) {
+  if (!name.empty() && IsDirectory(Normal(picker.directory / name))) return Take(dialog, picker, name);
+  std::vector<std::string> marked = MarkedFiles(picker);
+  if (marked.empty()) return Take(dialog, picker, name);
+  picker.chosen = std::move(marked);
+  return true;
 }
 
 MRESULT PickerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -120,14 +209,16 @@ MRESULT PickerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       picker = PVOIDFROMMP<Picker>(mp2);
       WinSetWindowPtr(hwnd, QWL_USER, picker);
       Fill(hwnd, *picker);
+      if (!picker->multiple) WinSetDlgItemText(hwnd, kKeysId, "");
+      listProc = WinSubclassWindow(WinWindowFromID(hwnd, kListId), MarkingListProc);
       WinSetFocus(HWND_DESKTOP, WinWindowFromID(hwnd, kListId));
       return TRUE;
     case WM_CONTROL:
       if (picker == nullptr || SHORT1FROMMP(mp1) != kListId) return 0;
       if (SHORT2FROMMP(mp1) == LN_SELECT) {
-        std::string name = SelectedName(hwnd);
-        if (!name.ends_with("/")) WinSetDlgItemText(hwnd, kNameId, name.c_str());
-      } else if (SHORT2FROMMP(mp1) == LN_ENTER && Take(hwnd, *picker, SelectedName(hwnd))) {
+        std::string name = SelectedName(hwnd, *picker);
+        if (!IsDirectoryRow(name)) WinSetDlgItemText(hwnd, kNameId, name.c_str());
+      } else if (SHORT2FROMMP(mp1) == LN_ENTER && TakeOrMarked(hwnd, *picker, SelectedName(hwnd, *picker))) {
         WinDismissDlg(hwnd, DID_OK);
       }
       return 0;
@@ -136,8 +227,8 @@ MRESULT PickerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         char name[CCHMAXPATH * 4] = {};
         WinQueryDlgItemText(hwnd, kNameId, sizeof name, name);
         std::string typed = name;
-        if (typed.empty()) typed = SelectedName(hwnd);
-        if (Take(hwnd, *picker, typed)) WinDismissDlg(hwnd, DID_OK);
+        if (typed.empty()) typed = SelectedName(hwnd, *picker);
+        if (TakeOrMarked(hwnd, *picker, typed)) WinDismissDlg(hwnd, DID_OK);
         return 0;
       }
       WinDismissDlg(hwnd, DID_CANCEL);
@@ -173,6 +264,7 @@ std::optional<std::vector<std::string>> AskUserForFiles(HWND owner, const FILEDL
     registered = true;
   }
   Picker picker = StartOf(fileDlg.szFullFile);
+  picker.multiple = fileDlg.fl & FDS_MULTIPLESEL;
   HWND dialog = WinLoadDlg(HWND_DESKTOP, owner, PickerProc, NULLHANDLE, kTemplateId, &picker);
   if (dialog == NULLHANDLE) return std::nullopt;
   if (fileDlg.pszTitle != nullptr) WinSetWindowText(dialog, fileDlg.pszTitle);
@@ -186,7 +278,7 @@ std::optional<std::vector<std::string>> AskUserForFiles(HWND owner, const FILEDL
   WinShowWindow(dialog, TRUE);
   ULONG result = WinProcessDlg(dialog);
   if (result != DID_OK || picker.chosen.empty()) return std::nullopt;
-  return std::vector<std::string>{picker.chosen};
+  return picker.chosen;
 }
 
 }  // namespace pm

@@ -105,7 +105,6 @@ int CountInRow(const PmImage& image, const RowGeometry& rows, int row, int x0, i
 }
 
 TEST_F(ViewerRows, TheWhatTextIsDrawnInItsFlavoursColourAndTheSelectionAcrossTheRow) {
-  if (TestsRunOnTerminal()) GTEST_SKIP() << "the columns are found in a proportional font's pixels";
   InViewer("2:5020/2", [&] {
     HWND list = Control(kViewerFileList);
     ASSERT_EQ(Rows().size(), 5u);
@@ -115,10 +114,14 @@ TEST_F(ViewerRows, TheWhatTextIsDrawnInItsFlavoursColourAndTheSelectionAcrossThe
     // Linux paths are long: the fields after one still get their cells.
     std::string longRow = "/srv/" + std::string(200, 'd') + "/long.txt,1,3send,leave";
     WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(longRow.c_str()));
-    // Tall enough for every row; the dialog keeps the template's height.
+    // Tall enough for every row; the dialog keeps the template's height. A terminal's dialog
+    // has no room above the list, so there the list grows down over the controls below it.
     SWP swp;
     WinQueryWindowPos(list, &swp);
-    WinSetWindowPos(list, NULLHANDLE, 0, 0, swp.cx, 9 * RowHeight() + 8, SWP_SIZE);
+    LONG tall = 9 * RowHeight() + 8;
+    if (TestsRunOnTerminal())
+      WinSetWindowPos(list, NULLHANDLE, swp.x, swp.y + swp.cy - tall, swp.cx, tall, SWP_MOVE | SWP_SIZE);
+    else WinSetWindowPos(list, NULLHANDLE, 0, 0, swp.cx, tall, SWP_SIZE);
     Select(1);
     PmProcessEvents();
     PmImage image = PmGrabWindow(list);
@@ -179,8 +182,45 @@ TEST_F(ViewerRows, TheWhatTextIsDrawnInItsFlavoursColourAndTheSelectionAcrossThe
   });
 }
 
+// On a terminal: the header's texts stand in the columns of the rows' fields, the left-aligned
+// ones from the column's first cell and Size centred as the sizes are.
+void ExpectHeaderTextsInTheRowsColumns(HWND header, HWND list) {
+  SWP headerPos, listPos;
+  WinQueryWindowPos(header, &headerPos);
+  WinQueryWindowPos(list, &listPos);
+  EXPECT_EQ(headerPos.x, listPos.x) << "the header starts over the rows";
+  std::vector<std::string> titles = TerminalRowsOf(header), rows = TerminalRowsOf(list);
+  ASSERT_EQ(titles.size(), 1u);
+  ASSERT_GE(rows.size(), 4u);
+  const std::string& row = rows[3];  // the normal file: flo, 10 bytes, send, leave
+  struct Column {
+    int start, width;
+    const char *title, *field;
+    bool centred;
+  };
+  const Column columns[] = {
+      {0, 16, "Filename", "flo", false},
+      {16, 7, "Size", "10", true},
+      {23, 10, "What", "send", false},
+      {33, 11, "After", "leave", false},
+  };
+  for (const Column& column : columns) {
+    SCOPED_TRACE(column.title);
+    for (const auto& [line, text] : {std::pair{titles[0], column.title}, std::pair{row, column.field}}) {
+      ASSERT_GT(line.size(), static_cast<std::size_t>(column.start)) << line;
+      std::string cell = line.substr(column.start, column.width);  // the last one may be cut
+      std::size_t at = cell.find(text);
+      ASSERT_NE(at, std::string::npos) << "[" << cell << "]";
+      EXPECT_EQ(cell.find_first_not_of(' '), at) << "[" << cell << "]";
+      std::size_t after = cell.size() - at - std::string_view(text).size();
+      EXPECT_EQ(cell.find_first_not_of(' ', at + std::string_view(text).size()), std::string::npos);
+      if (column.centred) EXPECT_LE(std::max(at, after) - std::min(at, after), 1u) << "[" << cell << "]";
+      else EXPECT_EQ(at, 0u) << "[" << cell << "]";
+    }
+  }
+}
+
 TEST_F(ViewerRows, TheHeaderIsPaintedInTheRowsCells) {
-  if (TestsRunOnTerminal()) GTEST_SKIP() << "the header's cells are measured in a proportional font's pixels";
   InViewer("2:5020/2", [&] {
     HWND header = Control(kViewerFileHeader);
     PmImage image = PmGrabWindow(header);
@@ -200,6 +240,10 @@ TEST_F(ViewerRows, TheHeaderIsPaintedInTheRowsCells) {
     EXPECT_EQ(inkBetween(16 * cw, 17 * cw), 0);  // left of the centred Size
     EXPECT_GT(inkBetween(23 * cw, 27 * cw), 0);  // What, the leading digit not shown
     EXPECT_EQ(image.Pixel(image.width - 1, image.height / 2), background);
+    if (TestsRunOnTerminal()) {
+      ExpectHeaderTextsInTheRowsColumns(header, Control(kViewerFileList));
+      return;  // one font: nothing to follow
+    }
     // The header and the status line took the list's font.
     char listFont[128] = {}, headerFont[128] = {}, statusFont[128] = {};
     WinQueryPresParam(Control(kViewerFileList), PP_FONTNAMESIZE, 0, nullptr, sizeof listFont, listFont, 0);

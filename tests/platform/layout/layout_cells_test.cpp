@@ -86,6 +86,48 @@ TEST(TemplatesInCells, EveryTextShowsWholeAndNoControlLiesOverAnother) {
   }
 }
 
+// The first or last glyph of a row of text, "" for none.
+std::string FirstGlyph(const std::string& row) {
+  if (row.empty()) return "";
+  std::size_t length = 1;
+  while (length < row.size() && (static_cast<unsigned char>(row[length]) & 0xC0) == 0x80) ++length;
+  return row.substr(0, length);
+}
+std::string LastGlyph(const std::string& row) {
+  if (row.empty()) return "";
+  std::size_t start = row.size() - 1;
+  while (start > 0 && (static_cast<unsigned char>(row[start]) & 0xC0) == 0x80) --start;
+  return row.substr(start);
+}
+
+// Two controls side by side on a row do not run together: where one ends in a character or a
+// border and the next starts with one, a blank lies between them (two buttons' brackets are
+// blank enough).
+TEST(TemplatesInCells, NeighboursOnARowStayACellApart) {
+  for (ULONG id : kProgramTemplates) {
+    SCOPED_TRACE("template " + std::to_string(id));
+    HWND frame = Load(id);
+    ASSERT_NE(frame, NULLHANDLE);
+    std::vector<PmControlLayout> controls = PmFrameLayout(frame);
+    for (const PmControlLayout& left : controls) {
+      for (const PmControlLayout& right : controls) {
+        if (&left == &right || left.className == "3DLine" || right.className == "3DLine") continue;
+        Cells a = CellsOf(left), b = CellsOf(right);
+        if (b.col != a.Right() || b.rows != 1 || b.row < a.row || b.row >= a.Bottom()) continue;
+        SCOPED_TRACE(Describe(left) + " before " + Describe(right));
+        std::vector<std::string> leftRows = PmWindowRows(left.hwnd), rightRows = PmWindowRows(right.hwnd);
+        ASSERT_GT(leftRows.size(), static_cast<std::size_t>(b.row - a.row));
+        ASSERT_FALSE(rightRows.empty());
+        std::string last = LastGlyph(leftRows[static_cast<std::size_t>(b.row - a.row)]);
+        std::string first = FirstGlyph(rightRows[0]);
+        if (last == "]" && first == "[") continue;
+        EXPECT_TRUE(last == " " || first == " ") << "\"" << last << first << "\"";
+      }
+    }
+    WinDestroyWindow(frame);
+  }
+}
+
 // A label and its entry field share a row, the labels in the order the template gives them.
 TEST(TemplatesInCells, TheBrowsersLabelsStandOnTheirFieldsRows) {
   HWND frame = Load(4);

@@ -28,6 +28,8 @@ constexpr int kKeyDown = 0x01000015;
 constexpr int kKeyPageUp = 0x01000016;
 constexpr int kKeyPageDown = 0x01000017;
 constexpr int kKeyBackspace = 0x01000003;
+constexpr int kKeyInsert = 0x01000006;
+constexpr int kKeySpace = 0x20;
 
 constexpr USHORT kEntry = 11;
 constexpr USHORT kBox = 12;
@@ -481,12 +483,12 @@ class TtyFileDialog : public TtyControls {
     TtyControls::TearDown();
   }
   // Runs the dialog on dir/pattern with the user's steps; the record as it ended.
-  FILEDLG Run(const std::string& pattern, std::function<void()> steps) {
+  FILEDLG Run(const std::string& pattern, std::function<void()> steps, ULONG flags = 0) {
     userSteps = std::move(steps);
     WinPostMsg(driver, WM_USER, 0, 0);
     FILEDLG fileDlg;
     fileDlg.cbSize = sizeof fileDlg;
-    fileDlg.fl = FDS_OPEN_DIALOG | FDS_CENTER;
+    fileDlg.fl = FDS_OPEN_DIALOG | FDS_CENTER | flags;
     fileDlg.pszTitle = "Send files";
     std::snprintf(fileDlg.szFullFile, sizeof fileDlg.szFullFile, "%s/%s", dir.c_str(), pattern.c_str());
     EXPECT_NE(WinFileDlg(HWND_DESKTOP, dialog, &fileDlg), NULLHANDLE);
@@ -550,6 +552,96 @@ TEST_F(TtyFileDialog, EntersADirectoryAndEscapeCancels) {
   EXPECT_EQ(shown[0].substr(0, 3), "../");
   EXPECT_EQ(shown[1].substr(0, 5), "c.log");
   EXPECT_EQ(fileDlg.lReturn, DID_CANCEL);
+}
+
+// The files a caller taking several gets: the marked ones in the list's order, whatever the
+// cursor moved over after; the rows show the marks and the dialog its keys.
+TEST_F(TtyFileDialog, MarkedFilesAreChosenInTheListsOrder) {
+  std::vector<std::string> shown;
+  bool keysShown = false;
+  FILEDLG fileDlg = Run(
+      "*.*",
+      [&] {
+        HWND list = WinQueryFocus(HWND_DESKTOP);
+        keysShown = Screen("Space/Ins: mark, Enter: open");
+        PmPressKey(list, kKeyEnd);  // файл.log
+        PmPressKey(list, kKeySpace);
+        PmPressKey(list, kKeyUp);  // b.txt: marked and unmarked
+        PmPressKey(list, kKeyInsert);
+        PmPressKey(list, kKeySpace);
+        PmPressKey(list, kKeyUp);  // a.log
+        PmPressKey(list, kKeyInsert);
+        PmPressKey(list, kKeyUp);  // the cursor leaves the marks on sub/
+        shown = PmWindowRows(list);
+        PmPressKey(list, kKeyDown);
+        PmPressKey(list, kKeyReturn);
+      },
+      FDS_MULTIPLESEL);
+  EXPECT_TRUE(keysShown) << "the keys for marks";
+  const std::vector<std::string> rows = {"    ../", "    sub/", "[x] a.log", "[ ] b.txt", "[x] файл.log"};
+  ASSERT_GE(shown.size(), rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE("row " + std::to_string(i));
+    EXPECT_EQ(shown[i].substr(0, rows[i].size()), rows[i]);
+    EXPECT_EQ(shown[i].find_first_not_of(' ', rows[i].size()), std::string::npos) << shown[i];
+  }
+  EXPECT_EQ(fileDlg.lReturn, DID_OK);
+  const std::vector<std::string> chosen = {(dir / "a.log").string(), (dir / "файл.log").string()};
+  ASSERT_EQ(fileDlg.ulFQFCount, chosen.size());
+  ASSERT_NE(fileDlg.papszFQFilename, nullptr);
+  for (std::size_t i = 0; i < chosen.size(); ++i) {
+    SCOPED_TRACE("file " + std::to_string(i));
+    EXPECT_EQ(std::string(fileDlg.papszFQFilename[i]), chosen[i]);
+  }
+  EXPECT_EQ(std::string(fileDlg.szFullFile), chosen[0]);
+  WinFreeFileDlgList(fileDlg.papszFQFilename);
+}
+
+// Entering a directory drops the marks; with none, Enter chooses the file under the cursor, and
+// typing a letter still goes to a name behind the marks' column.
+TEST_F(TtyFileDialog, MarksStayInTheirDirectoryAndNoneChoosesTheCursorsFile) {
+  std::vector<std::string> shown;
+  FILEDLG fileDlg = Run(
+      "*.log",
+      [&] {
+        HWND list = WinQueryFocus(HWND_DESKTOP);
+        PmTypeText(list, "a");
+        PmPressKey(list, kKeySpace);
+        PmTypeText(list, "s");
+        PmPressKey(list, kKeyReturn);
+        shown = PmWindowRows(list);
+        PmTypeText(list, "c");
+        PmPressKey(list, kKeyReturn);
+      },
+      FDS_MULTIPLESEL);
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_EQ(shown[0].substr(0, 7), "    ../");
+  EXPECT_EQ(shown[1].substr(0, 9), "[ ] c.log");
+  EXPECT_EQ(fileDlg.lReturn, DID_OK);
+  ASSERT_EQ(fileDlg.ulFQFCount, 1u);
+  ASSERT_NE(fileDlg.papszFQFilename, nullptr);
+  EXPECT_EQ(std::string(fileDlg.papszFQFilename[0]), (dir / "sub/c.log").string());
+  WinFreeFileDlgList(fileDlg.papszFQFilename);
+}
+
+// One file at a time, the dialog shows no keys for marks and Space marks nothing.
+TEST_F(TtyFileDialog, ACallerTakingOneFileGetsNoMarks) {
+  bool keysShown = true;
+  std::vector<std::string> shown;
+  FILEDLG fileDlg = Run("*.log", [&] {
+    HWND list = WinQueryFocus(HWND_DESKTOP);
+    keysShown = Screen("Space/Ins");
+    PmPressKey(list, kKeyEnd);
+    PmPressKey(list, kKeySpace);
+    shown = PmWindowRows(list);
+    PmPressKey(list, kKeyReturn);
+  });
+  EXPECT_FALSE(keysShown);
+  ASSERT_GE(shown.size(), 4u);
+  EXPECT_EQ(shown[3].substr(0, std::string("файл.log").size()), "файл.log");
+  EXPECT_EQ(fileDlg.ulFQFCount, 1u);
+  EXPECT_EQ(fileDlg.papszFQFilename, nullptr);
+  EXPECT_EQ(std::string(fileDlg.szFullFile), (dir / "файл.log").string());
 }
 
 }  // namespace
