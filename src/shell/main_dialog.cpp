@@ -183,11 +183,15 @@ void ShowStartupNotice(HWND hwnd) {
   if (startupNoticeShown) ShowStatus(hwnd, "%s", notice.c_str());
 }
 
-// The end of a rescan: what it found to tell, else an empty line.
+// The end of a rescan: what it found to tell, else the selected node's reason (the one shown
+// before, while it is renewed), else an empty line.
 void FinishRescan(HWND hwnd, const std::string& problem) {
   rescanCommandPending = false;
   // An outbound that could not be read must not pass for an empty one.
-  ShowStatus(hwnd, "%s", problem.c_str());
+  char address[512];
+  bool sameNode = problem.empty() && SelectedNodeAddress(address) != nullptr && shownReasonAddress == address;
+  ShowStatus(hwnd, "%s", sameNode ? shownReason.c_str() : problem.c_str());
+  if (problem.empty()) AskSelectedNodeReason(hwnd);
   if (startupNoticePending) ShowStartupNotice(hwnd);
 }
 

@@ -269,4 +269,40 @@ TEST_F(LiveOutbound, ALateReasonOverwritesNothing) {
   }
 }
 
+// A rescan that ends without anything to tell leaves the selected node's reason; a problem the
+// rescan found is told instead.
+TEST_F(LiveOutbound, ATimerRescanLeavesTheSelectedNodesReasonUnlessItHasAProblemToTell) {
+  struct Row {
+    const char* probes;
+    bool spelling;  // items in another spelling of a directory, which the rescan tells
+    std::string status;
+  } rows[] = {
+      {"nothing to tell", false, "1 failed call, last error \"Connection refused\""},
+      {"a problem to tell", true, "2:5020/4.7: binkd will not send the items in "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.probes);
+    Stop();
+    std::filesystem::remove_all(tree.Outbound());
+    tree.Netmail("2:5020/1", 'o', 100);
+    tree.Netmail("2:5020/2", 'o', 100);
+    tree.Try("2:5020/2", 0, 1, "Connection refused");
+    if (row.spelling) {
+      dir.Write("outbound/139C0004.PNT/00000007.FLO", "/tmp/a.txt\n");
+      dir.Write("outbound/139c0004.pnt/00000007.req", "files\r\n");
+    }
+    // Every tick of the timer rescans.
+    Start("rescan=0\n");
+    WinSendMsg(List(), LM_SELECTITEM, MPFROMSHORT(1), MPFROMSHORT(TRUE));
+    ASSERT_TRUE(PmPumpUntil([&] { return StatusText() == "1 failed call, last error \"Connection refused\""; }))
+        << StatusText();
+
+    WinSendMsg(Dialog(), WM_TIMER, MPFROMLONG(kRescanTimerId), 0);
+    ASSERT_TRUE(PmPumpUntil([&] { return Count(kCmdRescan) == 2 && !OutboundRescanPending(); }));
+    EXPECT_TRUE(PmPumpUntil([&] { return !SelectedNodeReasonPending(); }));
+    EXPECT_EQ(StatusText().rfind(row.status, 0), 0u) << StatusText();
+    EXPECT_EQ(SelectedAddress(), "2:5020/2");
+  }
+}
+
 }  // namespace
