@@ -269,6 +269,24 @@ TEST_F(LiveOutbound, ALateReasonOverwritesNothing) {
   }
 }
 
+// Closing the dialog while a reason is worked out waits only for that one node's reading, and
+// its answer finds no dialog to write to.
+TEST_F(LiveOutbound, ClosingWhileAReasonIsWorkedOutEndsTheProgram) {
+  HeldReasons held;
+  tree.Netmail("2:5020/1", 'o', 100);
+  WriteLargeOutbound(tree, 0, 200000);
+  Start("rescan=59\n");
+  held.Hold();
+  WinSendMsg(List(), LM_SELECTITEM, MPFROMSHORT(0), MPFROMSHORT(TRUE));
+  ASSERT_TRUE(PmPumpUntil([&] { return held.Entered() == 1; }));
+  held.Release();
+  HWND dialog = Dialog();
+  Stop();
+  EXPECT_FALSE(WinIsWindow(0, dialog));
+  EXPECT_FALSE(SelectedNodeReasonPending());
+  PmProcessEvents();
+}
+
 // A rescan that ends without anything to tell leaves the selected node's reason; a problem the
 // rescan found is told instead.
 TEST_F(LiveOutbound, ATimerRescanLeavesTheSelectedNodesReasonUnlessItHasAProblemToTell) {
