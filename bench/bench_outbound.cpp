@@ -2,7 +2,9 @@
 // node's line, and rescan plus the fill of the real main dialog's list (offscreen, painted),
 // each beside a plain directory walk with stat of the same tree. Then the live list: the delay
 // from a change on disk to the updated line, the window thread's longest block while a rescan
-// runs on the reader thread, and the refresh of one changed node beside a whole rescan.
+// runs on the reader thread, and the refresh of one changed node beside a whole rescan. Last the
+// selected node's reason: the window thread's longest block while a node with a 200,000-line flow
+// file is selected, beside the same reason worked out on the window thread.
 #include <benchmark/benchmark.h>
 #include <ftw.h>
 #include <unistd.h>
@@ -22,6 +24,7 @@
 #include "generated_outbound.h"
 #include "outbound/outbound.h"
 #include "outbound/outbound_list.h"
+#include "core/node_reason.h"
 #include "core/outbound_snapshot.h"
 #include "core/the_outbound.h"
 #include "outbound/outbound_refresh.h"
@@ -36,6 +39,9 @@ namespace {
 constexpr int kNodes = bench::kOutboundNodes;
 
 const bench::OutboundTree* theTree = nullptr;
+// An outbound of one node, 2:5020/1, whose flow file has kHugeFlowLines lines.
+std::string theHugeNode;
+constexpr int kHugeFlowLines = 200000;
 
 void BM_RescanAndWalkNodes(benchmark::State& state) {
   Out out(theTree->Outbound().c_str());
@@ -66,8 +72,8 @@ double Seconds(Clock::duration duration) { return std::chrono::duration<double>(
 // closed, at the end (closing would save its position).
 class MainDialogOnTree {
  public:
-  MainDialogOnTree() {
-    theOutbound.SetPath(theTree->Outbound().c_str());
+  explicit MainDialogOnTree(const std::string& outbound = theTree->Outbound()) {
+    theOutbound.SetPath(outbound.c_str());
     WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, MainDialogProc, NULLHANDLE, 1, nullptr);
     list = WinWindowFromID(MainDialogWindow, kOutboundListId);
     Finish();
@@ -167,6 +173,33 @@ void BM_ChangeToLine(benchmark::State& state) {
 }
 BENCHMARK(BM_ChangeToLine)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// The longest the window thread goes without looking at its events from choosing the node's
+// line until its reason is on the status line.
+void BM_WindowBlockWhileAHugeNodeIsSelected(benchmark::State& state) {
+  MainDialogOnTree dialog(theHugeNode);
+  for (auto _ : state) {
+    WinSendMsg(dialog.list, LM_SELECTITEM, MPFROMSHORT(0), MPFROMSHORT(FALSE));
+    Clock::time_point turn = Clock::now();
+    WinSendMsg(dialog.list, LM_SELECTITEM, MPFROMSHORT(0), MPFROMSHORT(TRUE));
+    Clock::duration longest = Clock::now() - turn;
+    while (SelectedNodeReasonPending()) {
+      turn = Clock::now();
+      PmProcessEvents();
+      longest = std::max(longest, Clock::now() - turn);
+    }
+    state.SetIterationTime(Seconds(longest));
+  }
+  if (dialog.Lines() != 1) state.SkipWithError("the node was not listed");
+}
+BENCHMARK(BM_WindowBlockWhileAHugeNodeIsSelected)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// What the window thread would wait for if it worked the reason out itself.
+void BM_HugeNodeReasonOnWindowThread(benchmark::State& state) {
+  theOutbound.SetPath(theHugeNode.c_str());
+  for (auto _ : state) benchmark::DoNotOptimize(NodeReasonOf("2:5020/1"));
+}
+BENCHMARK(BM_HugeNodeReasonOnWindowThread)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 std::size_t walked = 0;
 int Count(const char*, const struct stat*, int, FTW*) {
   ++walked;
@@ -219,6 +252,12 @@ int main(int argc, char** argv) {
   std::ofstream("orvex.cfg") << "[log]\nquantity=0\n";
   bench::OutboundTree tree(scratch.Path());
   theTree = &tree;
+  std::filesystem::create_directories(scratch.Path() / "huge/outb");
+  theHugeNode = (scratch.Path() / "huge/outb").string();
+  {
+    std::ofstream flow(theHugeNode + "/139c0001.flo");
+    for (int line = 0; line < kHugeFlowLines; ++line) flow << "^/var/spool/ftn/out/" << line << ".pkt\n";
+  }
   fido::AddressSetDefaults(fido::Address("2:5020/1@fidonet"), 2, "fidonet");
   HAB hab = WinInitialize(0);
   HMQ hmq = WinCreateMsgQueue(hab, 0);

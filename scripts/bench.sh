@@ -102,6 +102,7 @@ END {
   row[++n] = "Window thread\047s longest block while the rescan runs on the reader thread (goal < 50 ms)|BM_WindowBlockDuringRescan|the same rescan read and shown on the window thread|BM_RescanOnWindowThread"
   row[++n] = "Refresh of one changed node (read + line shown), 5,000-node outbound|BM_RefreshOneNode|the same rescan read and shown on the window thread|BM_RescanOnWindowThread"
   row[++n] = "Delay from a change on disk to the node\047s updated line (watch, 100 ms coalescing)|BM_ChangeToLine||"
+  row[++n] = "Window thread\047s longest block while a node with a 200,000-line flow file is selected (its reason read off the thread)|BM_WindowBlockWhileAHugeNodeIsSelected|the same reason worked out on the window thread|BM_HugeNodeReasonOnWindowThread"
   row[++n] = "Nodelist index build, 40,000 entries (read, CRC check, index)|BM_BuildIndex|reading the file and counting its lines|BM_ReadAndCountLines"
   row[++n] = "Nodelist index build, 40,000 entries, CRC check left for a background thread|BM_BuildIndexDeferredCheck|reading the file and counting its lines|BM_ReadAndCountLines"
   row[++n] = "Nodelist CRC check alone|BM_CheckValue|reading the file and counting its lines|BM_ReadAndCountLines"

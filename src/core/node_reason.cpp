@@ -294,3 +294,13 @@ std::string NodeReasonOf(const char* address, bool ownMarkCounts) {
   theOutbound.ReadNode(node);
   return NodeReason(theOutbound, node, ReadBinkdView(), std::time(nullptr), ownMarkCounts);
 }
+
+std::string NodeReasonAt(const std::string& outboundPath, const std::string& configPath, const std::string& address,
+                         bool ownMarkCounts) {
+  OutNode node(address.c_str());
+  if (!node.IsValidAddress()) return "";
+  // An Out of its own: one belongs to one thread at a time.
+  Out out(outboundPath.c_str());
+  out.ReadNode(node);
+  return NodeReason(out, node, ReadBinkdView(configPath), std::time(nullptr), ownMarkCounts);
+}

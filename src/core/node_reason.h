@@ -49,3 +49,7 @@ std::string NodeReason(const Out& out, const OutNode& node, const BinkdView& vie
 
 // One reason for the node at address, read afresh: for the status lines. "" for a bad address.
 std::string NodeReasonOf(const char* address, bool ownMarkCounts = true);
+// The same on the outbound at outboundPath with binkd's configuration at configPath ("" for
+// none): it touches neither theOutbound nor orvex.cfg, so any thread may ask it.
+std::string NodeReasonAt(const std::string& outboundPath, const std::string& configPath, const std::string& address,
+                         bool ownMarkCounts = true);

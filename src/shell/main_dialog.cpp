@@ -1,10 +1,13 @@
 #include "shell/main_dialog.h"
 
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "commands/command_window.h"
 #include "core/command.h"
-#include "core/node_reason.h"
+#include "core/reason_reader.h"
 #include "commands/command_box.h"
 #include "core/settings.h"
 #include "core/the_node_list.h"
@@ -30,6 +33,75 @@ bool startupNoticePending = false;
 // watch asked for (a new directory) leaves the status line alone.
 bool rescanCommandPending = false;
 
+// The selected node's reason reads its flow files, binkd's configuration and /proc: it is
+// worked out on a thread of its own and shown when it comes back.
+std::unique_ptr<ReasonReader> reasons;
+ReasonReader::Computation reasonComputation;
+// The question whose answer may still be shown: for its node, and only while the status line
+// still says what it said when the question was asked (nothing else was told meanwhile).
+struct AskedReason {
+  unsigned serial = 0;
+  std::string address;
+  std::string statusThen;
+};
+std::optional<AskedReason> askedReason;
+// The reason last shown and its node, so that a change on disk or a rescan can renew it without
+// wiping a message the operator has not read yet.
+std::string shownReason;
+std::string shownReasonAddress;
+
+void StartNodeReasons(HWND hwnd) {
+  askedReason.reset();
+  shownReason.clear();
+  shownReasonAddress.clear();
+  reasons = std::make_unique<ReasonReader>([hwnd] { WinPostMsg(hwnd, WM_NODE_REASON, 0, 0); }, reasonComputation);
+}
+
+std::string StatusLineText(HWND hwnd) {
+  char status[512] = {};
+  WinQueryWindowText(WinWindowFromID(hwnd, kStatusLineId), sizeof status, status);
+  return status;
+}
+
+// Asks for the selected node's reason; the status line is left as it is until it comes back.
+void AskSelectedNodeReason(HWND hwnd) {
+  char address[512];
+  if (reasons == nullptr || SelectedNodeAddress(address) == nullptr) {
+    askedReason.reset();
+    return;
+  }
+  unsigned serial = reasons->Ask({address, theOutbound.Path(), settings::BinkdConfigPath()});
+  askedReason = AskedReason{serial, address, StatusLineText(hwnd)};
+}
+
+void ShowSelectedNodeReason(HWND hwnd) {
+  char address[512];
+  if (SelectedNodeAddress(address) == nullptr) return;
+  // Another node's reason must not stand for this one while its own is worked out.
+  if (shownReasonAddress != address && StatusLineText(hwnd) == shownReason) ShowStatus(hwnd, "");
+  AskSelectedNodeReason(hwnd);
+}
+
+// After lines changed on disk: the selected node's reason again, if the status line still shows
+// the one told before.
+void RenewSelectedNodeReason(HWND hwnd) {
+  if (shownReason == StatusLineText(hwnd)) AskSelectedNodeReason(hwnd);
+}
+
+MRESULT NodeReasonAnswered(HWND hwnd, ULONG, MPARAM, MPARAM) {
+  if (reasons == nullptr) return 0;
+  std::optional<ReasonReader::Answer> answer = reasons->Take();
+  if (!answer || !askedReason || answer->serial != askedReason->serial) return 0;
+  AskedReason asked = *std::exchange(askedReason, std::nullopt);
+  char address[512];
+  if (SelectedNodeAddress(address) == nullptr || asked.address != address) return 0;
+  if (StatusLineText(hwnd) != asked.statusThen) return 0;
+  shownReason = answer->reason;
+  shownReasonAddress = answer->address;
+  ShowStatus(hwnd, "%s", shownReason.c_str());
+  return 0;
+}
+
 MRESULT InitMainDialog(HWND hwnd, ULONG, MPARAM, MPARAM) {
   MainDialogWindow = hwnd;
   // The count and the setting belong to this dialog's timer.
@@ -37,6 +109,7 @@ MRESULT InitMainDialog(HWND hwnd, ULONG, MPARAM, MPARAM) {
   settings::ForgetRescanMinutes();
   startupNoticePending = true;
   rescanCommandPending = false;
+  StartNodeReasons(hwnd);
   HWND header = WinWindowFromID(hwnd, kHeaderId);
   HWND list = WinWindowFromID(hwnd, kOutboundListId);
   HWND commandBox = WinWindowFromID(hwnd, kCommandBoxId);
@@ -69,25 +142,6 @@ void ViewSelectedNode(HWND hwnd) {
   } else {
     ShowStatus(hwnd, "Select node in listbox first");
   }
-}
-
-// The reason last shown for the selected node, so that a change on disk can renew it without
-// wiping a message the operator has not read yet.
-std::string shownReason;
-
-void ShowSelectedNodeReason(HWND hwnd) {
-  char address[512];
-  if (SelectedNodeAddress(address) == nullptr) return;
-  shownReason = NodeReasonOf(address);
-  ShowStatus(hwnd, "%s", shownReason.c_str());
-}
-
-// After lines changed on disk: the selected node's reason again, if the status line still shows
-// the one told before.
-void RenewSelectedNodeReason(HWND hwnd) {
-  char status[512] = {};
-  WinQueryWindowText(WinWindowFromID(hwnd, kStatusLineId), sizeof status, status);
-  if (shownReason == status) ShowSelectedNodeReason(hwnd);
 }
 
 void ExecuteCommandBox(HWND hwnd) {
@@ -125,11 +179,15 @@ void ShowStartupNotice(HWND hwnd) {
   if (!notice.empty()) ShowStatus(hwnd, "%s", notice.c_str());
 }
 
-// The end of a rescan: what it found to tell, else an empty line.
+// The end of a rescan: what it found to tell, else the selected node's reason (the one shown
+// before, while it is renewed), else an empty line.
 void FinishRescan(HWND hwnd, const std::string& problem) {
   rescanCommandPending = false;
   // An outbound that could not be read must not pass for an empty one.
-  ShowStatus(hwnd, "%s", problem.c_str());
+  char address[512];
+  bool sameNode = problem.empty() && SelectedNodeAddress(address) != nullptr && shownReasonAddress == address;
+  ShowStatus(hwnd, "%s", sameNode ? shownReason.c_str() : problem.c_str());
+  if (problem.empty()) AskSelectedNodeReason(hwnd);
   if (startupNoticePending) ShowStartupNotice(hwnd);
 }
 
@@ -205,6 +263,8 @@ MRESULT MainClose(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   ClosePositionsProfile();
   // A reading under way ends first: nothing may be posted to a dialog that is gone.
   StopOutboundRefresh();
+  reasons.reset();
+  askedReason.reset();
   return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
 
@@ -239,10 +299,15 @@ const MessageTable kMainDialogTable[] = {
     {WM_NODELIST_CHECKED, NodelistChecked},
     {WM_OUTBOUND_CHANGED, OutboundChanged},
     {WM_OUTBOUND_READ, OutboundRead},
+    {WM_NODE_REASON, NodeReasonAnswered},
     {0, nullptr},
 };
 
 }  // namespace
+
+bool SelectedNodeReasonPending() { return askedReason.has_value() && reasons != nullptr && reasons->Pending(); }
+
+void SetNodeReasonComputation(ReasonReader::Computation compute) { reasonComputation = std::move(compute); }
 
 MRESULT MainDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   return TableDispatch(kMainDialogTable, WinDefDlgProc, hwnd, msg, mp1, mp2);

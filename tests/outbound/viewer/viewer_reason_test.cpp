@@ -75,7 +75,8 @@ TEST_F(ViewerReason, TheSelectedLineSaysWhyItsNodeWaits) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.address);
     SelectMainLine(row.address);
-    EXPECT_EQ(MainStatus(), row.status);
+    // It is worked out off the window thread.
+    EXPECT_TRUE(PmPumpUntil([&] { return MainStatus() == row.status; })) << MainStatus();
   }
 }
 
