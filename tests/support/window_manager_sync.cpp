@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -39,13 +40,15 @@ xcb_atom_t Intern(xcb_connection_t* c, const char* name) {
 }
 
 Connection* Open() {
+  // Kept for the whole run: the test program has one display.
+  static std::optional<Connection> connection;
   static Connection* opened = []() -> Connection* {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) {
       xcb_disconnect(c);
       return nullptr;
     }
-    auto* d = new Connection{c};
+    Connection* d = &connection.emplace(Connection{c});
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     d->root = screen->root;
     // The program answers a ping by sending it to the root window for structure listeners.
