@@ -66,7 +66,14 @@ class Desktop {
           std::make_unique<ChildProcess>(std::vector<std::string>{TASK_SWITCH_CHILD, "window", title}, childOptions));
       std::string id;
       if (!windows_.back()->ReadLine(&id, 30s)) return Fail(why, "a plain X client did not start");
-      if (!Until([&] { return ActiveName() == title; })) return Fail(why, std::string("no focus for ") + title);
+      // openbox may leave a window it maps while it is still starting without the focus, so the
+      // window is asked for until it has it.
+      if (!Until([&] {
+            if (ActiveName() == title) return true;
+            Xdotool({"windowactivate", id});
+            return ActiveName() == title;
+          }))
+        return Fail(why, std::string("no focus for ") + title);
       ids_.push_back(id);
     }
     return true;
