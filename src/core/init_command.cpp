@@ -122,6 +122,16 @@ bool ProtectsHome(const std::string& unit) {
 // What this node needs for ORVEX to work on binkd's files, one sentence each.
 std::vector<std::string> Advice(const binkd::Config& config, const std::string& outbound, const InitRequest& request) {
   std::vector<std::string> advice;
+  // binkd takes a relative name from the directory it is started in, ORVEX from orvex.cfg's.
+  std::string relative;
+  for (const std::string* path : {&outbound, &config.log, &config.pidFile})
+    if (!path->empty() && !fs::path(*path).is_absolute()) relative += (relative.empty() ? "" : ", ") + *path;
+  if (!relative.empty()) {
+    advice.push_back("binkd's configuration names files by relative paths (" + relative +
+                     "): binkd takes them from the directory it is started in, ORVEX from the directory of "
+                     "orvex.cfg; write them as absolute paths in binkd's configuration and run orvexctl init "
+                     "--force again.");
+  }
   const std::string user = UserName(geteuid());
   struct stat info {};
   bool outboundKnown = ::stat(outbound.c_str(), &info) == 0;

@@ -126,6 +126,22 @@ TEST_F(Init, RealWorldForms) {
   }
 }
 
+// A relative outbound, log or pid file is found by binkd from the directory it is started in,
+// which ORVEX cannot know: init says so and names them; absolute ones say nothing.
+TEST_F(Init, SaysWhenBinkdNamesItsFilesByRelativePaths) {
+  const std::string d = dir.Path().string();
+  dir.Write("binkd.cfg", "domain fidonet outb 2\naddress 2:5020/1\nlog logs/binkd.log\npid-file " + d + "/binkd.pid\n");
+  Outcome outcome = Run(Request("binkd.cfg"));
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(Contains(outcome.out, "names files by relative paths (./outb, logs/binkd.log): binkd takes them"), "");
+
+  std::filesystem::remove_all(dir / "home");
+  dir.Write("binkd.cfg", "domain fidonet " + d + "/outb 2\naddress 2:5020/1\nlog " + d + "/binkd.log\n");
+  outcome = Run(Request("binkd.cfg"));
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.out.find("relative paths"), std::string::npos) << outcome.out;
+}
+
 // Debian's /etc/binkd/binkd.cfg as the package ships it: a DOS-path domain, five aliases, two
 // addresses on one line, an include.
 TEST_F(Init, DebiansShippedConfiguration) {
