@@ -86,7 +86,10 @@ bool IsSearchText(const char* text) {
   });
   if (!letter) return false;
   bool oneWord = view.find(' ') == std::string_view::npos;
-  bool addressStart = (view[0] >= '0' && view[0] <= '9') || view[0] == '/' || view[0] == '.';
+  // A one-word text that starts as an address does ("2:5020/1@fidonet", "/1042", ".3") stays an
+  // address, with the address's failure texts for a typo; ".net" or "/bbs" starts as none.
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  bool addressStart = digit(view[0]) || ((view[0] == '/' || view[0] == '.') && view.size() > 1 && digit(view[1]));
   return !(oneWord && addressStart);
 }
 

@@ -34,6 +34,8 @@ TEST_F(BrowserTest, TextWithALetterSearchesAndListsTheMatchesBestFirst) {
       {"+CM 2:50", {"2:50/0@fidonet  Region Coordinator  Region Fifty  Russia"}, "1 found", false},
       {"ростов", {"2:5020/300@fidonet  Владимир Константинович Ростовцев  Станция Тверь  Тверь"}, "1 found", false},
       {"nobody", {}, "Not found", true},
+      // A dot or a slash before a letter starts no address: searched, not refused as one.
+      {".bbs", {}, "Not found", true},
   };
   ModalScript script;
   script.Modal([] { OpenNodelistBrowser(nullptr); }).Then([&] {
