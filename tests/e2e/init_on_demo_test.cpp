@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "demo_system.h"
@@ -24,18 +25,17 @@ std::string Orvexctl(const fs::path& directory, const fs::path& config, const st
 
 // The node lines without their Age field, which may tick between two readings.
 std::string WithoutAges(const std::string& lines) {
+  constexpr int kAgeField = 4;  // address, files, size, try, age, ...
+  std::istringstream in(lines);
   std::string out;
-  std::size_t at = 0;
-  while (at < lines.size()) {
-    std::size_t end = lines.find('\n', at);
-    if (end == std::string::npos) end = lines.size();
-    std::string line = lines.substr(at, end - at);
-    std::size_t field = 0, cut = 0;
-    for (int n = 0; n < 4 && field != std::string::npos; ++n) field = line.find(',', field + (n > 0));
-    if (field != std::string::npos && (cut = line.find(',', field + 1)) != std::string::npos)
-      line.erase(field + 1, cut - field - 1);
-    out += line + "\n";
-    at = end + 1;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string field;
+    for (int n = 0; std::getline(fields, field, ','); ++n) {
+      if (n > 0) out += ',';
+      if (n != kAgeField) out += field;
+    }
+    out += '\n';
   }
   return out;
 }
